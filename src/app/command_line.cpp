@@ -1,0 +1,119 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool parseInteger(const char* text, long low, long high, int& out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  out = int(value);
+  return true;
+}
+
+bool parseSize(const char* text, int& width, int& height) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  std::string w(text, size_t(x - text));
+  return parseInteger(w.c_str(), 1, 16384, width) && parseInteger(x + 1, 1, 16384, height);
+}
+
+struct cFileFlag {
+  const char* flag;
+  std::string cCommandLine::*field;
+};
+
+constexpr cFileFlag kFileFlags[] = {
+    {"--script", &cCommandLine::script},
+    {"--screenshot", &cCommandLine::screenshot},
+    {"--log", &cCommandLine::logFile},
+    {"--compare", &cCommandLine::compare},
+};
+
+std::string cCommandLine::*fileFlag(const char* flag) {
+  for (const cFileFlag& entry : kFileFlags) {
+    if (!std::strcmp(flag, entry.flag)) return entry.field;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* usageText() {
+  return "usage: kalvero [options]\n"
+         "  --script FILE        run a scene script (.ks)\n"
+         "  --frames N           stop after N presented frames\n"
+         "  --screenshot FILE    save the last presented frame as PNG when the program ends\n"
+         "  --size WxH           window size (default 1200x800)\n"
+         "  --fullscreen         cover the whole screen\n"
+         "  --headless           render off screen, no display needed\n"
+         "  --no-demo            start with an empty scene\n"
+         "  --seed N             seed the random generator with N instead of the time\n"
+         "  --log FILE           also write every log line to FILE\n"
+         "  --compare REF.png    compare the last presented frame with REF.png when the program ends\n"
+         "  --tolerance N        largest channel difference --compare accepts (default 0)\n"
+         "  --help, --version\n";
+}
+
+bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std::string& error) {
+  out = cCommandLine{};
+  for (int i = 1; i < argc; ++i) {
+    const char* flag = argv[i];
+    const bool hasValue = i + 1 < argc;
+    auto value = [&]() { return argv[++i]; };
+    auto needsValue = [&]() {
+      error = std::string(flag) + " needs a value";
+      return false;
+    };
+    if (!std::strcmp(flag, "--help")) {
+      out.help = true;
+    } else if (!std::strcmp(flag, "--version")) {
+      out.version = true;
+    } else if (!std::strcmp(flag, "--fullscreen")) {
+      out.startup.fullscreen = true;
+    } else if (!std::strcmp(flag, "--headless")) {
+      out.startup.headless = true;
+    } else if (!std::strcmp(flag, "--no-demo")) {
+      out.startup.demo = false;
+    } else if (std::string cCommandLine::*file = fileFlag(flag)) {
+      if (!hasValue) return needsValue();
+      out.*file = value();
+    } else if (!std::strcmp(flag, "--frames")) {
+      if (!hasValue) return needsValue();
+      if (!parseInteger(value(), 1, 1000000000, out.frames)) {
+        error = "--frames needs a positive whole number";
+        return false;
+      }
+    } else if (!std::strcmp(flag, "--tolerance")) {
+      if (!hasValue) return needsValue();
+      if (!parseInteger(value(), 0, 255, out.tolerance)) {
+        error = "--tolerance needs a whole number from 0 to 255";
+        return false;
+      }
+    } else if (!std::strcmp(flag, "--seed")) {
+      if (!hasValue) return needsValue();
+      int seed = 0;
+      if (!parseInteger(value(), 0, 2147483647, seed)) {
+        error = "--seed needs a whole number from 0 to 2147483647";
+        return false;
+      }
+      out.startup.seeded = true;
+      out.startup.seed = unsigned(seed);
+    } else if (!std::strcmp(flag, "--size")) {
+      if (!hasValue) return needsValue();
+      if (!parseSize(value(), out.startup.width, out.startup.height)) {
+        error = "--size needs WIDTHxHEIGHT, each from 1 to 16384";
+        return false;
+      }
+    } else {
+      error = std::string("unknown option ") + flag + " (see --help)";
+      return false;
+    }
+  }
+  return true;
+}

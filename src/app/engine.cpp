@@ -1,0 +1,70 @@
+// Start-up and shutdown of the engine state, and delete-all in its fixed order. Each entity
+// kind joins delete-all and shutdown when its record exists.
+#include "app/engine.h"
+
+#include <FreeImage.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/data_paths.h"
+#include "app/pools.h"
+#include "app/window.h"
+#include "platform/platform.h"
+
+cEngine* gEngine = nullptr;
+
+namespace {
+
+void applyCommandLine(cEngine& engine, const cStartupOptions& options) {
+  engine.fullscreen = options.fullscreen ? 1 : 0;
+  if (options.seeded) std::srand(options.seed);
+}
+
+void resetPoolCounters(cEngine& engine) {
+  for (int k = 0; k < kPoolKindCount; ++k) engine.*poolRange(PoolKind(k)).counter = 0;
+}
+
+}  // namespace
+
+bool startupEngine(const cStartupOptions& options) {
+  if (gEngine) return false;
+  // The record's initialisers hold every start-up value, application defaults included.
+  gEngine = new cEngine();
+  cEngine& engine = *gEngine;
+  std::srand(unsigned(std::time(nullptr)));
+  engine.nowTick = tickCount();
+  FreeImage_Initialise(FALSE);
+
+  applyCommandLine(engine, options);
+  buildDataPaths(engine);
+
+  if (!platformInit(options.headless)) return false;
+  cWindowGeometry geometry;
+  geometry.width = int16_t(options.width);
+  geometry.height = int16_t(options.height);
+  if (!createWindowAndContext(engine, geometry)) return false;
+
+  engine.running = 1;
+  return true;
+}
+
+int deleteAllEntities() {
+  cEngine& engine = *gEngine;
+  resetPoolCounters(engine);
+  engine.fontTexture = 0;
+  engine.envCubeMap = 0;
+  return 1;
+}
+
+void shutdownEngine() {
+  if (!gEngine) return;
+  cEngine& engine = *gEngine;
+  engine.running = 0;
+  deleteAllEntities();
+  FreeImage_DeInitialise();
+  if (engine.glContext || engine.window) destroyWindowAndContext(engine);
+  platformQuit();
+  delete gEngine;
+  gEngine = nullptr;
+}

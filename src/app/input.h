@@ -1,0 +1,14 @@
+// The window procedure: window messages from the platform become camera motion, toggles and
+// the engine's reaction to resizing and closing.
+#pragma once
+
+#include <cstdint>
+
+#include "app/engine.h"
+#include "platform/platform.h"
+
+// Handles one message; returns 1 for a close message, else 0 (nothing else needs a result).
+int windowProcedure(const cMessage& message);
+
+void handleKey(cEngine& engine, int32_t key);
+void handleDrag(cEngine& engine);

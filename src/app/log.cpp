@@ -1,0 +1,22 @@
+#include "app/log.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+size_t formatLogLine(char (&out)[kLogBufferSize], const char* format, va_list args) {
+  int n = std::vsnprintf(out, kLogTextLimit + 1, format, args);
+  size_t length = n < 0 ? 0 : (size_t(n) > kLogTextLimit ? kLogTextLimit : size_t(n));
+  out[length] = '\n';
+  out[length + 1] = '\0';
+  return length + 1;
+}
+
+void logMessage(const char* format, ...) {
+  char line[kLogBufferSize];
+  va_list args;
+  va_start(args, format);
+  formatLogLine(line, format, args);
+  va_end(args);
+  debugOutput(line);
+}

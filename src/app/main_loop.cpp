@@ -1,0 +1,181 @@
+// One pass of the loop either handles a window message or runs beginFrame; a pass whose frame
+// is not due yet sleeps 10 ms instead of spinning. Later kinds plug their per-frame work into
+// the passes below in the order the frame fixes.
+#include "app/main_loop.h"
+
+#include <GL/gl.h>
+
+#include "app/input.h"
+#include "app/ticks.h"
+#include "platform/platform.h"
+#include "render/gl_extensions.h"
+#include "scene/frustum.h"
+
+cRunControl gRunControl;
+
+namespace {
+
+void loadViewTransform(cEngine& engine, const int viewport[4], float translateX, float eyeTurn) {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glScalef(engine.viewScale[0], engine.viewScale[1], engine.viewScale[2]);
+  glRotatef(engine.viewRotate[0], 1.0f, 0.0f, 0.0f);
+  glRotatef(engine.viewRotate[1], 0.0f, 1.0f, 0.0f);
+  glRotatef(engine.viewRotate[2], 0.0f, 0.0f, 1.0f);
+  glTranslatef(translateX, engine.viewTranslate[1], engine.viewTranslate[2]);
+  if (eyeTurn != 0.0f) glRotatef(eyeTurn, 0.0f, 1.0f, 0.0f);
+  glGetFloatv(GL_MODELVIEW_MATRIX, engine.modelview);
+  glGetIntegerv(GL_VIEWPORT, engine.viewport);
+  extractFrustum(engine);
+  engine.viewChanged = 0;
+}
+
+void drawStereoFrame(cEngine& engine) {
+  setupFirstEyeView(engine);
+  drawOpaquePass(engine);
+  drawTransparentPass(engine);
+  setupSecondEyeView(engine);
+  drawOpaquePass(engine);
+  drawTransparentPass(engine);
+  presentFrame(engine);
+}
+
+void drawMonoFrame(cEngine& engine) {
+  setupMonoView(engine);
+  drawOpaquePass(engine);
+  drawTransparentPass(engine);
+  presentFrame(engine);
+}
+
+void countPresentedFrame(cEngine& engine) {
+  gRunControl.framesPresented += 1;
+  if (gRunControl.frameLimit > 0 && gRunControl.framesPresented >= gRunControl.frameLimit) {
+    engine.running = 0;
+  }
+}
+
+}  // namespace
+
+int runMainLoop() {
+  while (gEngine && gEngine->running) {
+    cEngine& engine = *gEngine;
+    cMessage message;
+    if (pollMessage(&message)) {
+      windowProcedure(message);
+      continue;
+    }
+    if (!engine.stereo) glViewport(0, 0, engine.viewWidth, engine.viewHeight);
+    if (!beginFrame(engine)) continue;
+    if (engine.stereo) {
+      drawStereoFrame(engine);
+    } else {
+      drawMonoFrame(engine);
+    }
+    countPresentedFrame(engine);
+  }
+  return 0;
+}
+
+bool frameDue(const cEngine& engine) {
+  return !tickBefore(engine.nowTick, engine.lastFrameTick + uint32_t(engine.frameInterval));
+}
+
+int beginFrame(cEngine& engine) {
+  engine.nowTick = tickCount();
+  engine.primitiveCount = 0;
+  if (!engine.running || !engine.glContext) return 0;
+  makeContextCurrent(engine.deviceContext, engine.glContext);
+  updateEntities(engine);
+  if (!frameDue(engine)) {
+    sleepMilliseconds(10);
+    return 0;
+  }
+  glDrawBuffer(GL_BACK);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  return 1;
+}
+
+void setupMonoView(cEngine& engine) {
+  const int viewport[4] = {0, 0, engine.viewWidth, engine.viewHeight};
+  loadViewTransform(engine, viewport, engine.viewTranslate[0], 0.0f);
+}
+
+void setupFirstEyeView(cEngine& engine) {
+  const int half = int(engine.viewWidth * 0.5f);
+  const int viewport[4] = {half, 0, half, engine.viewHeight};
+  loadViewTransform(engine, viewport, engine.viewTranslate[0] - engine.eyeSeparation, -engine.eyeAngle);
+}
+
+void setupSecondEyeView(cEngine& engine) {
+  const int half = int(engine.viewWidth * 0.5f);
+  const int viewport[4] = {0, 0, half, engine.viewHeight};
+  loadViewTransform(engine, viewport, engine.viewTranslate[0] + engine.eyeSeparation, engine.eyeAngle);
+}
+
+void updateEntities(cEngine&) {
+  // Framers, water, fluid, texgfx and deform entities step here, in that order, as they land.
+}
+
+void drawOpaquePass(cEngine&) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  checkGlErrors("opaque pass");
+}
+
+void drawTransparentPass(cEngine& engine) {
+  glDisable(GL_LIGHTING);
+  glFrontFace(GL_CW);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glDisable(GL_FOG);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_DEPTH_TEST);
+  if (engine.alphaCutoff != 0.0f) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, engine.alphaCutoff);
+  }
+  // Flares, then particle systems, draw here with additive blending and no depth writes.
+  glDisable(GL_ALPHA_TEST);
+  glFrontFace(GL_CCW);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void presentFrame(cEngine& engine) {
+  glViewport(0, 0, engine.viewWidth, engine.viewHeight);
+  if (gRunControl.captureFrames) captureBackBuffer(gRunControl.lastFrame, engine.viewWidth, engine.viewHeight);
+  checkGlErrors("frame");
+  swapWindowBuffers(engine.deviceContext);
+  updateFrameStatistics(engine);
+  updateFramePacing(engine);
+}
+
+void updateFrameStatistics(cEngine& engine) {
+  engine.frameCounter += 1;
+  if (tickAfter(engine.nowTick, engine.fpsTick + 1000)) {
+    engine.fps = engine.frameCounter - 1;
+    engine.frameCounter = 0;
+    engine.fpsTick = engine.nowTick;
+  }
+}
+
+void updateFramePacing(cEngine& engine) {
+  if (engine.wantFps >= 100) {
+    engine.frameInterval = 0;
+    return;
+  }
+  const uint32_t elapsed = engine.nowTick - engine.lastFrameTick;
+  // An elapsed time of 0 counts as a rate below the target.
+  const int32_t measured = elapsed == 0 ? -1 : int32_t(1000.0f / float(elapsed));
+  if (measured < engine.wantFps && engine.frameInterval > 0) engine.frameInterval -= 1;
+  if (measured > engine.wantFps) engine.frameInterval += 1;
+  engine.lastFrameTick = engine.nowTick;
+}

@@ -1,0 +1,37 @@
+// The main loop: window messages interleaved with paced frames. A frame runs the pre-passes,
+// the view set-up (twice, side by side, in stereo), the opaque and transparent passes and the
+// present step with its statistics and adaptive frame interval.
+#pragma once
+
+#include <cstdint>
+
+#include "app/engine.h"
+#include "render/frame_capture.h"
+
+// What the command line asks of the loop beyond the engine's own state.
+struct cRunControl {
+  int32_t frameLimit = 0;       // stop after this many presented frames; 0 = no limit
+  int32_t framesPresented = 0;
+  bool captureFrames = false;   // keep the last presented frame in lastFrame
+  cFrameCapture lastFrame;
+};
+
+extern cRunControl gRunControl;
+
+// Runs passes while the engine is running; returns the exit code 0.
+int runMainLoop();
+
+int beginFrame(cEngine& engine);
+void setupMonoView(cEngine& engine);
+void setupFirstEyeView(cEngine& engine);   // right half of the window
+void setupSecondEyeView(cEngine& engine);  // left half of the window
+void drawOpaquePass(cEngine& engine);
+void drawTransparentPass(cEngine& engine);
+void updateEntities(cEngine& engine);
+void presentFrame(cEngine& engine);
+
+// The statistics and pacing steps of presentFrame, apart for tests and benchmarks.
+void updateFrameStatistics(cEngine& engine);
+void updateFramePacing(cEngine& engine);
+// True when the paced interval since the last frame has elapsed at nowTick.
+bool frameDue(const cEngine& engine);

@@ -1,0 +1,248 @@
+// SDL2 implementation of the platform layer. It owns the SDL video subsystem and the log file;
+// it knows nothing about the engine's state.
+#include "platform/platform.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+std::FILE* logFile = nullptr;
+std::mutex logMutex;  // the script thread logs too
+char lastError[256] = "";
+Uint32 closeEventType = 0;  // our own event: SDL drops pushed SDL_QUIT events while a window exists
+
+void rememberError(const char* what) {
+  std::snprintf(lastError, sizeof lastError, "%s: %s", what, SDL_GetError());
+}
+
+void setPixelFormatAttributes(bool multisample, int samples) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? samples : 0);
+}
+
+bool tryCreateWindow(const cWindowRequest& request, bool multisample, cPlatformWindow* out) {
+  setPixelFormatAttributes(multisample, request.samples);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (request.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(request.title, request.left, request.top, request.width,
+                                        request.height, flags);
+  if (!window) {
+    rememberError("cannot create the window");
+    return false;
+  }
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    rememberError("cannot create the GL context");
+    SDL_DestroyWindow(window);
+    return false;
+  }
+  out->window = window;
+  out->context = context;
+  out->multisample = multisample;
+  return true;
+}
+
+// Virtual-key codes: arrows 37..40, Escape 27, letters their upper-case ASCII, digits their ASCII.
+uint32_t virtualKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_RETURN: return 13;
+    case SDLK_SPACE: return 32;
+    case SDLK_TAB: return 9;
+    case SDLK_BACKSPACE: return 8;
+    default: break;
+  }
+  if (key >= 'a' && key <= 'z') return uint32_t(key - 'a' + 'A');
+  if (key >= '0' && key <= '9') return uint32_t(key);
+  return 0;
+}
+
+uint32_t packPoint(int x, int y) {
+  return (uint32_t(uint16_t(y)) << 16) | uint16_t(x);
+}
+
+bool translateEvent(const SDL_Event& event, cMessage* message) {
+  *message = cMessage{};
+  if (closeEventType != 0 && event.type == closeEventType) {
+    message->kind = MSG_CLOSE;
+    return true;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      message->kind = MSG_CLOSE;
+      return true;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        message->kind = MSG_CLOSE;
+        return true;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        message->kind = MSG_SIZE;
+        message->lParam = packPoint(event.window.data1, event.window.data2);
+        return true;
+      }
+      return false;
+    case SDL_KEYDOWN: {
+      uint32_t vk = virtualKey(event.key.keysym.sym);
+      if (vk == 0) return false;
+      message->kind = MSG_KEYDOWN;
+      message->wParam = vk;
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      message->kind = MSG_MOUSEMOVE;
+      message->lParam = packPoint(event.motion.x, event.motion.y);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        message->kind = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
+      } else if (event.button.button == SDL_BUTTON_RIGHT) {
+        message->kind = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
+      } else {
+        return false;
+      }
+      message->lParam = packPoint(event.button.x, event.button.y);
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      int y = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      if (y == 0) return false;
+      message->kind = MSG_MOUSEWHEEL;
+      message->wParam = uint32_t(uint16_t(int16_t(y > 0 ? 120 : -120))) << 16;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool platformInit(bool headless) {
+  if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::snprintf(lastError, sizeof lastError, "no display (use --headless to run without one)");
+    return false;
+  }
+  if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    rememberError(headless ? "cannot start the offscreen video driver"
+                           : "no display (use --headless to run without one)");
+    return false;
+  }
+  // SDL falls back to its offscreen driver when no display answers; a windowed run must not.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!headless && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+    std::snprintf(lastError, sizeof lastError, "no display (use --headless to run without one)");
+    SDL_Quit();
+    return false;
+  }
+  return true;
+}
+
+void platformQuit() { SDL_Quit(); }
+
+const char* platformError() { return lastError; }
+
+bool createMainWindow(const cWindowRequest& request, cPlatformWindow* out) {
+  *out = cPlatformWindow{};
+  if (request.multisample && tryCreateWindow(request, true, out)) return true;
+  return tryCreateWindow(request, false, out);
+}
+
+void makeContextCurrent(void* window, void* context) {
+  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context));
+}
+
+void deleteContext(void* context) {
+  if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+void destroyWindow(void* window) {
+  if (window) SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+}
+
+void windowClientSize(void* window, int* width, int* height) {
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), width, height);
+}
+
+void swapWindowBuffers(void* window) { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window)); }
+
+void* glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+int swapInterval() { return SDL_GL_GetSwapInterval(); }
+
+bool pollMessage(cMessage* message) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (translateEvent(event, message)) return true;
+  }
+  return false;
+}
+
+void postCloseMessage() {
+  if (closeEventType == 0) closeEventType = SDL_RegisterEvents(1);
+  if (closeEventType == Uint32(-1)) return;
+  SDL_Event event{};
+  event.type = closeEventType;
+  SDL_PushEvent(&event);
+}
+
+uint32_t tickCount() { return SDL_GetTicks(); }
+
+void sleepMilliseconds(uint32_t ms) { SDL_Delay(ms); }
+
+bool executablePath(char* out, size_t capacity) {
+  if (capacity == 0) return false;
+  ssize_t n = readlink("/proc/self/exe", out, capacity - 1);
+  if (n <= 0 || size_t(n) >= capacity - 1) {
+    out[0] = '\0';
+    return false;
+  }
+  out[n] = '\0';
+  return true;
+}
+
+void debugOutput(const char* text) {
+  std::lock_guard<std::mutex> lock(logMutex);
+  std::fputs(text, stderr);
+  if (logFile) {
+    std::fputs(text, logFile);
+    std::fflush(logFile);
+  }
+}
+
+bool openLogFile(const char* path) {
+  std::lock_guard<std::mutex> lock(logMutex);
+  if (logFile) std::fclose(logFile);
+  logFile = std::fopen(path, "w");
+  return logFile != nullptr;
+}
+
+void closeLogFile() {
+  std::lock_guard<std::mutex> lock(logMutex);
+  if (logFile) std::fclose(logFile);
+  logFile = nullptr;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what Kalvero needs, builds the tests and runs them with ctest. GL tests run on a
+# headless context (no display needed).
+#   ./test.sh             normal build (build/)
+#   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+#   ./test.sh --tsan      ThreadSanitizer build of the threaded tests (build-tsan/)
+#   ./test.sh --fuzz [S]  clang libFuzzer build; runs every fuzz target for S seconds (default 20)
+set -euo pipefail
+KALVERO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$KALVERO_ROOT/tools/setup.sh"
+
+mode="${1:-normal}"
+# shellcheck disable=SC2086
+install_packages $KALVERO_PACKAGES xvfb xauth
+export KALVERO_LSAN_SUPPRESSIONS="$KALVERO_ROOT/tests/lsan.supp"
+
+case "$mode" in
+  normal)
+    build_kalvero build Release
+    ctest --test-dir "$KALVERO_ROOT/build" --output-on-failure -j "$(nproc)"
+    ;;
+  --sanitize)
+    build_kalvero build-asan Debug -DKALVERO_SANITIZE=ON
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+    LSAN_OPTIONS="suppressions=$KALVERO_LSAN_SUPPRESSIONS:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      ctest --test-dir "$KALVERO_ROOT/build-asan" --output-on-failure -j "$(nproc)" -E '_bench$'
+    ;;
+  --tsan)
+    build_kalvero build-tsan Debug -DKALVERO_TSAN=ON
+    TSAN_OPTIONS="halt_on_error=1" \
+      ctest --test-dir "$KALVERO_ROOT/build-tsan" --output-on-failure -L threads
+    ;;
+  --fuzz)
+    install_packages clang libclang-rt-14-dev
+    seconds="${2:-20}"
+    CC=clang CXX=clang++ build_kalvero build-fuzz Debug -DKALVERO_FUZZ=ON -DKALVERO_SANITIZE=ON
+    for target in "$KALVERO_ROOT"/build-fuzz/tests/fuzz/fuzz_*; do
+      name="$(basename "$target")"; name="${name#fuzz_}"
+      work="$KALVERO_ROOT/build-fuzz/corpus-$name"
+      mkdir -p "$work"
+      echo "fuzzing $name for $seconds s"
+      LSAN_OPTIONS="suppressions=$KALVERO_LSAN_SUPPRESSIONS" \
+        "$target" -max_total_time="$seconds" -artifact_prefix="$work/" "$work" \
+        "$KALVERO_ROOT/tests/fuzz/corpus/$name"
+    done
+    ;;
+  *)
+    echo "usage: ./test.sh [--sanitize | --tsan | --fuzz [seconds]]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, cCommandLine& out, std::string& error) {
+  args.insert(args.begin(), "kalvero");
+  return parseCommandLine(int(args.size()), args.data(), out, error);
+}
+
+TEST(CommandLine, DefaultsWithoutFlags) {
+  cCommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({}, line, error));
+  EXPECT_EQ(line.startup.width, 1200);
+  EXPECT_EQ(line.startup.height, 800);
+  EXPECT_TRUE(line.startup.demo);
+  EXPECT_FALSE(line.startup.headless);
+  EXPECT_FALSE(line.startup.seeded);
+  EXPECT_EQ(line.frames, 0);
+}
+
+TEST(CommandLine, EveryFlagLandsInItsField) {
+  cCommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--script", "a.ks", "--frames", "60", "--screenshot", "s.png", "--size", "640x480",
+                     "--fullscreen", "--headless", "--no-demo", "--seed", "42", "--log", "l.txt",
+                     "--compare", "r.png", "--tolerance", "3"},
+                    line, error))
+      << error;
+  EXPECT_EQ(line.script, "a.ks");
+  EXPECT_EQ(line.frames, 60);
+  EXPECT_EQ(line.screenshot, "s.png");
+  EXPECT_EQ(line.startup.width, 640);
+  EXPECT_EQ(line.startup.height, 480);
+  EXPECT_TRUE(line.startup.fullscreen);
+  EXPECT_TRUE(line.startup.headless);
+  EXPECT_FALSE(line.startup.demo);
+  EXPECT_TRUE(line.startup.seeded);
+  EXPECT_EQ(line.startup.seed, 42u);
+  EXPECT_EQ(line.logFile, "l.txt");
+  EXPECT_EQ(line.compare, "r.png");
+  EXPECT_EQ(line.tolerance, 3);
+}
+
+TEST(CommandLine, BadInputGivesOneReason) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--bogus"},           {"--frames"},          {"--frames", "0"},      {"--frames", "12x"},
+      {"--frames", "-3"},    {"--size", "640"},     {"--size", "0x480"},    {"--size", "640x"},
+      {"--size", "99999x2"}, {"--seed", "-1"},      {"--tolerance", "256"}, {"--screenshot"},
+  };
+  for (const auto& args : bad) {
+    cCommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse(args, line, error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Input arrives as real SDL events through the platform's message pump.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "app/input.h"
+#include "support/test_support.h"
+
+namespace {
+
+void pushKey(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+void pushButton(Uint32 type, Uint8 button, int x, int y) {
+  SDL_Event event{};
+  event.type = type;
+  event.button.button = button;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+}
+
+void pushMotion(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+}
+
+void pushWheel(int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.y = y;
+  SDL_PushEvent(&event);
+}
+
+// Feeds every pending message to the window procedure, as the main loop does. SDL ends each
+// poll cycle at a sentinel, so messages posted while handling (Escape's close) arrive in the
+// next cycle: pump two.
+int pumpMessages() {
+  int handled = 0;
+  cMessage message;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    while (pollMessage(&message)) {
+      windowProcedure(message);
+      ++handled;
+    }
+  }
+  return handled;
+}
+
+struct InputGlTest : ::testing::Test {
+  cEngine& e = glEngine();
+  void SetUp() override {
+    pumpMessages();
+    for (float& v : e.viewTranslate) v = 0.0f;
+    for (float& v : e.viewRotate) v = 0.0f;
+    e.keyboardEnabled = 1;
+    e.running = 1;
+    e.focus = -1;
+    e.pointerState = 0;
+  }
+  void TearDown() override {
+    for (float& v : e.viewTranslate) v = 0.0f;
+    for (float& v : e.viewRotate) v = 0.0f;
+    e.keyboardEnabled = 1;
+    e.running = 1;
+    e.focus = -1;
+    e.orbitYaw = 90.0f;
+    e.orbitPitch = 0.0f;
+  }
+};
+
+TEST_F(InputGlTest, ArrowKeysWalkAndTurn) {
+  pushKey(SDLK_UP);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewTranslate[2], 10.0f);
+  EXPECT_FLOAT_EQ(e.viewTranslate[0], 0.0f);
+  EXPECT_EQ(e.pointerState, 38);
+  e.viewRotate[1] = 90.0f;
+  pushKey(SDLK_UP);
+  pumpMessages();
+  EXPECT_NEAR(e.viewTranslate[0], -10.0f, 1e-4);
+  pushKey(SDLK_RIGHT);
+  pushKey(SDLK_LEFT);
+  pushKey(SDLK_LEFT);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewRotate[1], 89.0f);
+}
+
+TEST_F(InputGlTest, WheelStepsLikeTheArrowKeys) {
+  pushWheel(1);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewTranslate[2], 10.0f);
+  pushWheel(-1);
+  pushWheel(-1);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewTranslate[2], -10.0f);
+}
+
+TEST_F(InputGlTest, DisabledKeyboardIgnoresKeysButEscapeStillCloses) {
+  e.keyboardEnabled = 0;
+  pushKey(SDLK_UP);
+  pushKey(SDLK_f);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewTranslate[2], 0.0f);
+  EXPECT_EQ(e.showInfo, 0);
+  pushKey(SDLK_ESCAPE);
+  pumpMessages();  // Escape posts a close message, which the same pump delivers
+  EXPECT_EQ(e.running, 0);
+}
+
+TEST_F(InputGlTest, LeftDragLooksAroundAndAKeyEndsTheDrag) {
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100);
+  pushMotion(110, 95);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewRotate[1], 10.0f);
+  EXPECT_FLOAT_EQ(e.viewRotate[0], -5.0f);
+  EXPECT_EQ(e.lastPointerX, 110);
+  pushKey(SDLK_4);  // a key press replaces the button state
+  pushMotion(200, 200);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewRotate[1], 10.0f);
+  EXPECT_EQ(e.pointerX, 110);
+}
+
+TEST_F(InputGlTest, MotionWithoutAButtonIsNotStored) {
+  pushMotion(300, 300);
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
+  pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 10, 20);
+  pushMotion(50, 60);
+  pumpMessages();
+  EXPECT_EQ(e.pointerX, 10);
+  EXPECT_EQ(e.pointerY, 20);
+  EXPECT_EQ(e.pointerState, 0);
+}
+
+TEST_F(InputGlTest, OrbitDragCirclesTheOriginAtTheSameDistance) {
+  e.focus = -2;
+  e.viewTranslate[2] = -50.0f;
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100);
+  pushMotion(190, 100);
+  pumpMessages();
+  EXPECT_NEAR(e.orbitDistance, 50.0f, 1e-3);
+  EXPECT_NEAR(e.orbitYaw, 0.0f, 1e-4);
+  EXPECT_NEAR(e.viewTranslate[0], 50.0f, 1e-3);
+  EXPECT_NEAR(e.viewTranslate[2], 0.0f, 1e-3);
+  EXPECT_NEAR(e.viewRotate[1], 90.0f, 1e-4);
+}
+
+TEST_F(InputGlTest, SettingKeysToggleAndStep) {
+  const float angle = e.eyeAngle, separation = e.eyeSeparation;
+  for (SDL_Keycode key : {SDLK_f, SDLK_s, SDLK_2, SDLK_2, SDLK_1, SDLK_3, SDLK_i, SDLK_i}) pushKey(key);
+  pumpMessages();
+  EXPECT_EQ(e.showInfo, 1);
+  EXPECT_EQ(e.stereo, 1);
+  EXPECT_NEAR(e.eyeAngle, angle + 0.01f, 1e-6);
+  EXPECT_NEAR(e.eyeSeparation, separation - 0.05f, 1e-6);
+  EXPECT_EQ(e.geometryMode, 2);
+  for (SDL_Keycode key : {SDLK_i, SDLK_i, SDLK_i}) pushKey(key);
+  pumpMessages();
+  EXPECT_EQ(e.geometryMode, 0);  // wraps after 4
+  e.showInfo = 0;
+  e.stereo = 0;
+  e.eyeAngle = angle;
+  e.eyeSeparation = separation;
+}
+
+}  // namespace

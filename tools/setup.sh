@@ -1,0 +1,32 @@
+# Shared by run.sh and test.sh: installs the Debian packages Kalvero needs and builds it.
+# Source it; it defines functions and changes nothing by itself.
+
+KALVERO_PACKAGES="cmake g++ make pkg-config libsdl2-dev libbullet-dev libfreeimage-dev libpng-dev
+  libjpeg-dev libglu1-mesa-dev libgl-dev libegl-dev libgl1-mesa-dri libfreetype-dev
+  fonts-dejavu-core libgtest-dev libbenchmark-dev"
+
+# Installs whichever of the given packages are missing (apt-get; sudo when not root).
+install_packages() {
+  local missing=""
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $package"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  echo "installing:$missing"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+# build DIR BUILD_TYPE [cmake options...]
+build_kalvero() {
+  local dir="$1" type="$2"
+  shift 2
+  cmake -S "$KALVERO_ROOT" -B "$KALVERO_ROOT/$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  cmake --build "$KALVERO_ROOT/$dir" -j "$(nproc)"
+}
