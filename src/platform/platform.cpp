@@ -10,6 +10,11 @@
 #include <mutex>
 #include <unistd.h>
 
+#if defined(KALVERO_LEAK_CHECKED)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace {
 
 std::FILE* logFile = nullptr;
@@ -35,6 +40,22 @@ void setPixelFormatAttributes(bool multisample, int samples) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? samples : 0);
 }
 
+#if defined(KALVERO_LEAK_CHECKED)
+// The GL driver is unloaded at exit, before the leak checker runs; its own leftovers would then
+// show as unnamed frames that no suppression can match. Pinning every loaded library keeps the
+// names, so the checker reports only what is ours.
+void pinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void pinLoadedLibraries() {}
+#endif
+
 bool tryCreateWindow(const cWindowRequest& request, bool multisample, cPlatformWindow* out) {
   setPixelFormatAttributes(multisample, request.samples);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
@@ -51,6 +72,7 @@ bool tryCreateWindow(const cWindowRequest& request, bool multisample, cPlatformW
     SDL_DestroyWindow(window);
     return false;
   }
+  pinLoadedLibraries();
   out->window = window;
   out->context = context;
   out->multisample = multisample;
