@@ -1,6 +1,8 @@
 // kalvero: parses the command line, starts the engine, runs the main loop and, when the program
 // ends, saves or compares the last presented frame.
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <string>
 
 #include "app/command_line.h"
@@ -8,19 +10,24 @@
 #include "app/main_loop.h"
 #include "platform/platform.h"
 #include "render/frame_capture.h"
+#include "render/screenshot.h"
+#include "script/script_thread.h"
 
 namespace {
 
+// The back buffer still holds the last presented frame once the loop has ended.
 int finishWithFrame(const cCommandLine& options) {
-  const cFrameCapture& frame = gRunControl.lastFrame;
+  const cEngine& engine = *gEngine;
   int exitCode = 0;
   if (!options.screenshot.empty()) {
-    if (!writeCapturePng(frame, options.screenshot.c_str())) {
+    if (!writeScreenshot(options.screenshot.c_str(), engine.viewWidth, engine.viewHeight)) {
       std::fprintf(stderr, "kalvero: cannot write the screenshot %s\n", options.screenshot.c_str());
       exitCode = 1;
     }
   }
   if (!options.compare.empty()) {
+    cFrameCapture frame;
+    captureBackBuffer(frame, engine.viewWidth, engine.viewHeight);
     cCompareResult result = compareCaptureWithPng(frame, options.compare.c_str());
     if (!result.loaded) {
       std::fprintf(stderr, "kalvero: cannot read the reference image %s\n", options.compare.c_str());
@@ -55,8 +62,10 @@ int main(int argc, char** argv) {
     std::printf("kalvero %s\n", KALVERO_VERSION);
     return 0;
   }
-  if (!options.script.empty()) {
-    std::fprintf(stderr, "kalvero: --script: this build has no script interpreter\n");
+  // A script is read and checked before anything starts, so that its errors cost no window.
+  auto program = std::make_shared<cProgram>();
+  if (!options.script.empty() && !loadScriptFile(options.script.c_str(), *program, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
   if (!options.logFile.empty() && !openLogFile(options.logFile.c_str())) {
@@ -65,11 +74,14 @@ int main(int argc, char** argv) {
   }
 
   gRunControl.frameLimit = options.frames;
-  gRunControl.captureFrames = !options.screenshot.empty() || !options.compare.empty();
   if (!startupEngine(options.startup)) {
     std::fprintf(stderr, "kalvero: start-up failed: %s\n", platformError());
     shutdownEngine();
     return 1;
+  }
+  if (!options.script.empty()) {
+    const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
+    startScript(*gEngine, program, seed);
   }
   int exitCode = runMainLoop();
   if (exitCode == 0) exitCode = finishWithFrame(options);

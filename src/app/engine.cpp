@@ -10,7 +10,9 @@
 #include "app/data_paths.h"
 #include "app/pools.h"
 #include "app/window.h"
+#include "commands/script_runner.h"
 #include "platform/platform.h"
+#include "render/textures.h"
 
 cEngine* gEngine = nullptr;
 
@@ -51,7 +53,10 @@ bool startupEngine(const cStartupOptions& options) {
 
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
+  deleteScriptRunner(engine);
   resetPoolCounters(engine);
+  if (engine.fontTexture != 0) deleteTexture(engine, engine.fontTexture);
+  if (engine.envCubeMap != 0) deleteTexture(engine, engine.envCubeMap);
   engine.fontTexture = 0;
   engine.envCubeMap = 0;
   return 1;
@@ -62,6 +67,7 @@ void shutdownEngine() {
   cEngine& engine = *gEngine;
   engine.running = 0;
   deleteAllEntities();
+  if (engine.glContext) deleteAllTextures(engine);
   FreeImage_DeInitialise();
   if (engine.glContext || engine.window) destroyWindowAndContext(engine);
   platformQuit();

@@ -8,6 +8,7 @@
 
 #include "app/camera.h"
 #include "app/window.h"
+#include "render/screenshot.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ void handleMovementKey(cEngine& engine, int32_t key) {
   } else if (key == engine.keyTurnLeft) {
     engine.viewRotate[1] -= engine.turnSpeed;
     markViewChanged(engine);
+  } else if (key == engine.keyScreenshot) {
+    saveScreenshot(engine);
   }
 }
 

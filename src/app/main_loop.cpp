@@ -6,7 +6,9 @@
 #include <GL/gl.h>
 
 #include "app/input.h"
+#include "app/screen_fade.h"
 #include "app/ticks.h"
+#include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "scene/frustum.h"
@@ -84,6 +86,7 @@ bool frameDue(const cEngine& engine) {
 int beginFrame(cEngine& engine) {
   engine.nowTick = tickCount();
   engine.primitiveCount = 0;
+  stepActiveRunner(engine);
   if (!engine.running || !engine.glContext) return 0;
   makeContextCurrent(engine.deviceContext, engine.glContext);
   updateEntities(engine);
@@ -151,7 +154,7 @@ void drawTransparentPass(cEngine& engine) {
 
 void presentFrame(cEngine& engine) {
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
-  if (gRunControl.captureFrames) captureBackBuffer(gRunControl.lastFrame, engine.viewWidth, engine.viewHeight);
+  if (engine.fadeActive) drawScreenFade(engine);
   checkGlErrors("frame");
   swapWindowBuffers(engine.deviceContext);
   updateFrameStatistics(engine);

@@ -6,14 +6,11 @@
 #include <cstdint>
 
 #include "app/engine.h"
-#include "render/frame_capture.h"
 
 // What the command line asks of the loop beyond the engine's own state.
 struct cRunControl {
   int32_t frameLimit = 0;       // stop after this many presented frames; 0 = no limit
   int32_t framesPresented = 0;
-  bool captureFrames = false;   // keep the last presented frame in lastFrame
-  cFrameCapture lastFrame;
 };
 
 extern cRunControl gRunControl;

@@ -1,10 +1,10 @@
 #include "render/frame_capture.h"
 
-#include <FreeImage.h>
 #include <GL/gl.h>
 
 #include <cstdlib>
 
+#include "app/file_bytes.h"
 #include "render/image_decode.h"
 
 void captureBackBuffer(cFrameCapture& capture, int width, int height) {
@@ -20,25 +20,6 @@ void captureBackBuffer(cFrameCapture& capture, int width, int height) {
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, capture.pixels.data());
   capture.valid = true;
-}
-
-bool writeCapturePng(const cFrameCapture& capture, const char* path) {
-  if (!capture.valid) return false;
-  FIBITMAP* bitmap = FreeImage_Allocate(capture.width, capture.height, 24);
-  if (!bitmap) return false;
-  // FreeImage scanline 0 is the bottom row, like the capture; its pixels are BGR.
-  for (int y = 0; y < capture.height; ++y) {
-    BYTE* line = FreeImage_GetScanLine(bitmap, y);
-    const uint8_t* source = capture.pixels.data() + size_t(y) * capture.width * 4;
-    for (int x = 0; x < capture.width; ++x) {
-      line[x * 3 + FI_RGBA_RED] = source[x * 4 + 0];
-      line[x * 3 + FI_RGBA_GREEN] = source[x * 4 + 1];
-      line[x * 3 + FI_RGBA_BLUE] = source[x * 4 + 2];
-    }
-  }
-  const bool saved = FreeImage_Save(FIF_PNG, bitmap, path, PNG_DEFAULT) != 0;
-  FreeImage_Unload(bitmap);
-  return saved;
 }
 
 cCompareResult compareCaptureWithPng(const cFrameCapture& capture, const char* path) {

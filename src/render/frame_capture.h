@@ -1,5 +1,5 @@
-// A copy of the last presented frame, kept for --screenshot and --compare: the back buffer is
-// read just before the swap, which works on every driver (front-buffer reads do not under X).
+// A copy of the presented frame for --compare, read from the back buffer between frames (see
+// screenshot.h for why the back buffer), and its comparison with a reference PNG.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,12 @@
 struct cFrameCapture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;  // RGBA rows, bottom row first; reused from frame to frame
+  std::vector<uint8_t> pixels;  // RGBA rows, bottom row first
   bool valid = false;
 };
 
-// Reads the back buffer's drawing area; allocates only when the size changes.
+// Reads width x height pixels of the back buffer from its lower-left corner.
 void captureBackBuffer(cFrameCapture& capture, int width, int height);
-
-// Writes the capture as a PNG file (alpha forced opaque, as the screen shows it).
-bool writeCapturePng(const cFrameCapture& capture, const char* path);
 
 struct cCompareResult {
   bool loaded = false;      // the reference could be read

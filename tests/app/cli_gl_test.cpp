@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "app/file_bytes.h"
 #include "render/image_decode.h"
 #include "support/test_support.h"
 
@@ -80,6 +81,39 @@ TEST(CliGl, HelpAndVersionSucceed) {
   EXPECT_NE(readText(out).find("--headless"), std::string::npos);
   EXPECT_EQ(run("--version >" + out), 0);
   EXPECT_EQ(readText(out).rfind("kalvero ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string writeScript(const std::string& name, const std::string& text) {
+  std::string path = scratchPath(name);
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  std::fputs(text.c_str(), file);
+  std::fclose(file);
+  return path;
+}
+
+TEST(CliGl, ScriptsRunAndStopTheProgram) {
+  std::string script = writeScript("cli_stop.ks", "print(\"hello\", 1 + 2);\nscene.color(0, 0.5, 1);\nsleep(50);\nscene.stop();\n");
+  std::string out = scratchPath("cli_stop.txt");
+  std::string shot = scratchPath("cli_stop.png");
+  ASSERT_EQ(run("--headless --no-demo --size 64x48 --frames 100000 --script " + script + " --screenshot " + shot + " >" + out), 0);
+  EXPECT_EQ(readText(out), "hello 3\n");
+  cImage image = readPng(shot);
+  ASSERT_EQ(image.width, 64);
+  EXPECT_NEAR(image.pixels[2], 255, 1);  // the last frame was cleared to the script's colour
+  EXPECT_NEAR(image.pixels[1], 128, 1);
+}
+
+TEST(CliGl, ScriptErrorsStopBeforeStartUp) {
+  std::string script = writeScript("cli_error.ks", "x = 1;\nscene.fov(;\n");
+  std::string err = scratchPath("cli_script_error.txt");
+  EXPECT_EQ(run("--headless --no-demo --frames 1 --script " + script + " 2>" + err), 2);
+  EXPECT_EQ(readText(err), script + ":2:11: expected a value but found ';'\n");
+  EXPECT_EQ(run("--headless --no-demo --frames 1 --script /nonexistent.ks 2>" + err), 2);
+  EXPECT_NE(readText(err).find("cannot read the script"), std::string::npos);
 }
 
 }  // namespace

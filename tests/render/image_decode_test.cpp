@@ -2,16 +2,17 @@
 
 #include <string>
 
+#include "app/file_bytes.h"
 #include "render/image_decode.h"
 
 namespace {
 
 cImage decodeSeed(const char* name) {
   std::vector<uint8_t> bytes;
-  std::string path = std::string(KALVERO_SOURCE_DIR) + "/tests/fuzz/corpus/png_decode/" + name;
+  std::string path = std::string(KALVERO_SOURCE_DIR) + "/tests/fuzz/corpus/image_decode/" + name;
   EXPECT_TRUE(readFileBytes(path.c_str(), bytes)) << path;
   cImage image;
-  decodePng(bytes.data(), bytes.size(), image);
+  decodeImage(bytes.data(), bytes.size(), image);
   return image;
 }
 
@@ -31,8 +32,8 @@ TEST(ImageDecode, AlphaGreyAndPaletteExpand) {
   EXPECT_EQ(rgba.pixels[0], 0x90);  // bottom row first
   EXPECT_EQ(rgba.pixels[3], 0xc0);
   cImage grey = decodeSeed("gray_4x1.png");
-  ASSERT_EQ(grey.components, 3);
-  EXPECT_EQ(grey.pixels[3 * 2 + 1], 0x80);
+  ASSERT_EQ(grey.components, 1);  // grey stays one channel
+  EXPECT_EQ(grey.pixels, (std::vector<uint8_t>{0x00, 0x40, 0x80, 0xff}));
   cImage palette = decodeSeed("palette_2x1.png");
   ASSERT_EQ(palette.components, 3);
   const std::vector<uint8_t> expected = {255, 0, 0, 0, 0, 255};
@@ -51,7 +52,7 @@ TEST(ImageDecode, DamagedOrForeignBytesFailCleanly) {
 TEST(ImageDecode, OversizedDimensionsAreRefusedBeforeAllocation) {
   // A valid header claiming 100000 x 100000 pixels and no data.
   std::vector<uint8_t> bytes;
-  std::string path = std::string(KALVERO_SOURCE_DIR) + "/tests/fuzz/corpus/png_decode/rgb_2x2.png";
+  std::string path = std::string(KALVERO_SOURCE_DIR) + "/tests/fuzz/corpus/image_decode/rgb_2x2.png";
   ASSERT_TRUE(readFileBytes(path.c_str(), bytes));
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (24 - 8 * i));
@@ -73,6 +74,37 @@ TEST(ImageDecode, MissingFilesAreNotRead) {
   std::vector<uint8_t> bytes = {1, 2, 3};
   EXPECT_FALSE(readFileBytes("/nonexistent/kalvero.png", bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageDecode, JpegGreyColourAndProgressive) {
+  cImage colour = decodeSeed("rgb_16x8.jpg");
+  ASSERT_EQ(colour.width, 16);
+  ASSERT_EQ(colour.height, 8);
+  ASSERT_EQ(colour.components, 3);
+  // Top half red, bottom half not: bottom row first in memory.
+  EXPECT_LT(colour.pixels[0], 40);
+  EXPECT_GT(colour.pixels[size_t(7) * 16 * 3], 215);
+  cImage grey = decodeSeed("grey_8x8.jpg");
+  EXPECT_EQ(grey.components, 1);
+  EXPECT_EQ(grey.pixels.size(), 64u);
+  cImage progressive = decodeSeed("progressive_16x16.jpg");
+  EXPECT_EQ(progressive.width, 16);
+  EXPECT_EQ(decodeSeed("truncated.jpg").width, 0);
+}
+
+TEST(ImageDecode, SignatureDecidesTheDecoder) {
+  std::vector<uint8_t> bytes;
+  std::string path = std::string(KALVERO_SOURCE_DIR) + "/tests/fuzz/corpus/image_decode/grey_8x8.jpg";
+  ASSERT_TRUE(readFileBytes(path.c_str(), bytes));
+  cImage image;
+  EXPECT_TRUE(decodeImage(bytes.data(), bytes.size(), image));
+  EXPECT_FALSE(decodePng(bytes.data(), bytes.size(), image));
+  const uint8_t bmp[] = {'B', 'M', 0x3e, 0, 0, 0, 0, 0, 0, 0, 0x3e, 0, 0, 0};
+  EXPECT_FALSE(decodeImage(bmp, sizeof bmp, image));
 }
 
 }  // namespace

@@ -31,6 +31,6 @@ std::string scratchPath(const std::string& name) {
   std::filesystem::path dir = std::filesystem::path(KALVERO_BINARY_DIR) / "test-scratch";
   std::filesystem::create_directories(dir);
   std::filesystem::path path = dir / name;
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(path);
   return path.string();
 }

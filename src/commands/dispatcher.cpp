@@ -1,0 +1,93 @@
+// The kind table: which command table serves each dispatcher kind and what its records address.
+// A kind whose entities do not exist yet has no table here; its target rule still holds, and
+// since nothing can fill its slots yet, every record of it is ignored as addressed to an empty slot.
+#include "commands/dispatcher.h"
+
+#include "app/number.h"
+#include "app/pools.h"
+#include "commands/scene_commands.h"
+#include "commands/script_runner.h"
+
+namespace {
+
+enum class TargetRule : uint8_t {
+  None,    // no target: X is the first value
+  Pooled,  // X is a position in the kind's pool range
+  Single,  // the kind's single-instance slot
+};
+
+struct cKindRow {
+  uint8_t kind;
+  const char* className;
+  TargetRule target;
+  PoolKind pool;          // for Pooled
+  int slot;               // for Single
+  KindCommands commands;  // null: the kind's table is not built yet
+};
+
+// Load, new, delete and status come with the lifecycle commands. Until then their records are
+// consumed as ignored (result 0) rather than stopping the script as unrecognised.
+int lifecycleCommandsNotBuilt(const cCommandTarget&, const char*, const cCommandValues&, int32_t&) {
+  return 0;
+}
+
+constexpr PoolKind kNoPool = PoolKind::Object;  // placeholder where the rule is not Pooled
+
+const cKindRow kKinds[] = {
+    {0, "scene", TargetRule::None, kNoPool, 0, sceneCommands},
+    {1, "cObject", TargetRule::Pooled, PoolKind::Object, 0, nullptr},
+    {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, nullptr},
+    {3, "cWater", TargetRule::Pooled, PoolKind::Water, 0, nullptr},
+    {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, nullptr},
+    {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, nullptr},
+    {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, nullptr},
+    {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, nullptr},
+    {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, nullptr},
+    {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, nullptr},
+    {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},
+    {11, "cBloom", TargetRule::Single, kNoPool, kBloomSlot, nullptr},
+    {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, nullptr},
+    {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, nullptr},
+    {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, nullptr},
+    {15, "cFluide", TargetRule::Pooled, PoolKind::Fluid, 0, nullptr},
+    {16, "cGlow", TargetRule::Single, kNoPool, kGlowSlot, nullptr},
+    {50, "load", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
+    {51, "delete", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
+    {52, "new", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
+    {53, "status", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
+};
+
+const cKindRow* findKind(int kind) {
+  for (const cKindRow& row : kKinds) {
+    if (row.kind == kind) return &row;
+  }
+  return nullptr;
+}
+
+// The entity the record addresses; null means the record is ignored.
+void* resolveTarget(const cEngine& engine, const cKindRow& row, float index) {
+  switch (row.target) {
+    case TargetRule::Pooled: return slotEntity(engine, row.pool, toInt(index));
+    case TargetRule::Single: return engine.slots[row.slot];
+    case TargetRule::None: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int dispatchCommand(cScriptRunner& runner, int kind, const char* name, const cCommandValues& values,
+                    int32_t& result) {
+  result = 0;
+  const cKindRow* row = findKind(kind);
+  if (!row) return 0;  // not a kind of this engine: ignored
+  cCommandTarget target;
+  target.engine = runner.engine;
+  if (row->target != TargetRule::None) {
+    target.entity = resolveTarget(*runner.engine, *row, values.index);
+    if (!target.entity) return 0;  // out of range or empty: ignored
+  }
+  // An entity whose kind has no table yet cannot match any word.
+  if (!row->commands) return 1;
+  return row->commands(target, name, values, result);
+}

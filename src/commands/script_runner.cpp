@@ -1,0 +1,130 @@
+// The runner's step, its slot, and the ready-made producer thread.
+//
+// A step consumes at most one lap of the ring (100 records). An unbounded drain would let a
+// producer that writes as fast as the runner consumes hold the main loop inside one step for
+// ever; with the bound, whatever is left waits for the next pass, in order.
+#include "commands/script_runner.h"
+
+#include <cstring>
+#include <thread>
+
+#include "app/log.h"
+#include "app/pools.h"
+#include "app/ticks.h"
+
+namespace {
+
+struct cProducerThread {
+  std::atomic<bool> cancel{false};
+  std::thread thread;
+};
+
+void closeProducerThread(void* owner) {
+  cProducerThread* producer = static_cast<cProducerThread*>(owner);
+  producer->cancel.store(true, std::memory_order_release);
+  if (producer->thread.joinable()) {
+    // Joining itself would never return; a producer that ends its own runner just finishes.
+    if (producer->thread.get_id() == std::this_thread::get_id()) {
+      producer->thread.detach();
+    } else {
+      producer->thread.join();
+    }
+  }
+  delete producer;
+}
+
+void closeHandle(cRunnerHandle& handle) {
+  if (handle.close) handle.close(handle.owner);
+  handle = cRunnerHandle{};
+}
+
+// Runs one pending record and hands it back. The name is copied into a terminated buffer first:
+// a producer may fill all 23 bytes, and the search must not run on into the index field.
+void consumeRecord(cScriptRunner& runner, cCommand& record, uint8_t kind, CommandDispatch dispatch) {
+  char name[kCommandNameBytes + 1];
+  std::memcpy(name, record.name, kCommandNameBytes);
+  name[kCommandNameBytes] = '\0';
+
+  int32_t result = 0;
+  if (name[0] != '\0') {
+    cCommandValues values;
+    values.index = record.index;
+    std::memcpy(values.args, record.args, sizeof(values.args));
+    if (dispatch(runner, kind, name, values, result) != 0) {
+      result = 0;
+      runner.active = 0;
+      logMessage("script error\nunrecognized command: <%s>\n", name);
+    }
+  }
+  record.index = float(result);
+  record.kind.store(kCommandConsumed, std::memory_order_release);
+}
+
+}  // namespace
+
+int createScriptRunner(cEngine& engine, int32_t interval, cRunnerHandle handle) {
+  if (engine.slots[kScriptRunnerSlot]) return 0;  // the handle stays the caller's
+  cScriptRunner* runner = new cScriptRunner;
+  runner->handle = handle;
+  runner->engine = &engine;
+  runner->active = 1;
+  // Ticks compare by the sign of their difference, so "due at once" must be near nowTick.
+  runner->nextTick = int32_t(engine.nowTick);
+  runner->interval = interval;
+  engine.slots[kScriptRunnerSlot] = runner;
+  return 1;
+}
+
+int deleteScriptRunner(cEngine& engine) {
+  cScriptRunner* runner = scriptRunner(engine);
+  if (!runner) return 1;
+  engine.slots[kScriptRunnerSlot] = nullptr;
+  runner->active = 0;
+  closeHandle(runner->handle);
+  if (runner->stepping) {
+    runner->deleteAfterStep = 1;  // runnerStep frees it once the current record is handed back
+  } else {
+    delete runner;
+  }
+  return 1;
+}
+
+cScriptRunner* scriptRunner(const cEngine& engine) {
+  return singleInstance<cScriptRunner>(engine, kScriptRunnerSlot);
+}
+
+int runnerStep(cScriptRunner& runner, CommandDispatch dispatch) {
+  const uint32_t now = runner.engine->nowTick;
+  if (tickBefore(now, uint32_t(runner.nextTick))) return 0;
+  runner.nextTick = int32_t(now + uint32_t(runner.interval));
+
+  runner.stepping = 1;
+  int position = gCommandReadPosition.load(std::memory_order_relaxed);
+  for (int consumed = 0; consumed < kCommandRingSize && !runner.deleteAfterStep; ++consumed) {
+    cCommand& record = gCommandRing[position];
+    const uint8_t kind = record.kind.load(std::memory_order_acquire);
+    if (kind == kCommandConsumed) break;
+    consumeRecord(runner, record, kind, dispatch);
+    position = nextCommandPosition(position);
+    gCommandReadPosition.store(position, std::memory_order_relaxed);
+  }
+  runner.stepping = 0;
+  if (runner.deleteAfterStep) delete &runner;
+  return 1;
+}
+
+int stepActiveRunner(cEngine& engine) {
+  cScriptRunner* runner = scriptRunner(engine);
+  if (!runner || !runner->active) return 0;
+  return runnerStep(*runner);
+}
+
+cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body) {
+  cProducerThread* producer = new cProducerThread;
+  cCommandWriter writer = makeCommandWriter(&producer->cancel);
+  producer->thread = std::thread([writer, body = std::move(body)]() mutable { body(writer); });
+  cRunnerHandle handle;
+  handle.close = closeProducerThread;
+  handle.owner = producer;
+  return handle;
+}

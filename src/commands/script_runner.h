@@ -1,0 +1,51 @@
+// The script runner in single-instance slot 8004: it consumes the command ring on the main thread,
+// one bounded step per main-loop pass, and owns a handle to whatever produces the records.
+// The producer itself (a script interpreter) is not here; startProducerThread gives it a thread
+// whose waits end when the runner is deleted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "app/engine.h"
+#include "commands/command_queue.h"
+#include "commands/dispatcher.h"
+
+// The producer side's handle: closing it must leave no producer running or blocked.
+// An empty handle (no close) is valid: tests and benchmarks run runners with no thread.
+struct cRunnerHandle {
+  void (*close)(void* owner) = nullptr;
+  void* owner = nullptr;
+};
+
+struct cScriptRunner {
+  cRunnerHandle handle;          // the producer's; closed when the runner is deleted
+  cEngine* engine = nullptr;
+  uint8_t active = 0;            // the frame loop steps the runner only while set
+  int32_t nextTick = 0;          // tick before which a step does nothing (compared wrap-safe)
+  int32_t interval = 0;          // ms between two steps
+  uint8_t stepping = 0;          // inside runnerStep: deletion then waits for the step's end
+  uint8_t deleteAfterStep = 0;   // deleted by one of its own commands ("cleanup")
+};
+
+// Places an active runner in slot 8004, due at once. Returns 1, or 0 when the slot is taken.
+int createScriptRunner(cEngine& engine, int32_t interval, cRunnerHandle handle = {});
+// Clears active, closes the handle, nulls the slot and frees the runner. Returns 1.
+// Called from inside the runner's own step (the "cleanup" command), the free waits for the
+// step to end.
+int deleteScriptRunner(cEngine& engine);
+cScriptRunner* scriptRunner(const cEngine& engine);
+
+// One step: when due, consumes the pending records in ring order, at most one lap (100), through
+// `dispatch`. Returns 1 if it ran, 0 if its time had not come.
+int runnerStep(cScriptRunner& runner, CommandDispatch dispatch = dispatchCommand);
+
+// The frame loop's call on every pass: one step of the runner in slot 8004 if it exists and is
+// active (an unrecognised command clears active and so stops consumption). Returns runnerStep's
+// result, or 0.
+int stepActiveRunner(cEngine& engine);
+
+// Runs body on a new thread with a writer whose waits give up once the returned handle is
+// closed; closing then joins the thread. The body should also test writerCancelled between
+// long stretches of work that do not wait on the ring.
+cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body);

@@ -1,0 +1,92 @@
+// The host side of the interpreter on the script thread: commands become ring records (a value
+// that is used waits for its result), print goes to stdout, sleeps wake up early when the runner
+// is deleted, and a run-time error ends the script with one log line.
+#include "script/script_thread.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/file_bytes.h"
+#include "app/log.h"
+#include "commands/script_runner.h"
+#include "platform/platform.h"
+#include "script/interpreter.h"
+#include "script/parser.h"
+
+namespace {
+
+constexpr size_t kMaxScriptBytes = 16u << 20;
+constexpr uint32_t kSleepSliceMs = 10;
+
+float sendCommand(void* context, const cCommandSite& site, float index, const float args[4], bool wait,
+                  bool* stopped) {
+  cCommandWriter& writer = *static_cast<cCommandWriter*>(context);
+  int position = postCommand(writer, site.kind, site.name, index, args[0], args[1], args[2], args[3]);
+  float result = 0.0f;
+  if (position < 0 || (wait && !waitCommandResult(writer, position, &result))) *stopped = true;
+  return result;
+}
+
+void printLine(void*, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+bool stopRequested(void* context) { return writerCancelled(*static_cast<cCommandWriter*>(context)); }
+
+void sleepInSlices(void* context, uint32_t ms) {
+  const uint32_t start = tickCount();
+  while (!stopRequested(context)) {
+    const uint32_t elapsed = tickCount() - start;
+    if (elapsed >= ms) return;
+    const uint32_t left = ms - elapsed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(left < kSleepSliceMs ? left : kSleepSliceMs));
+  }
+}
+
+uint32_t currentTime(void*) { return tickCount(); }
+
+void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& writer) {
+  cScriptHost host;
+  host.context = &writer;
+  host.command = sendCommand;
+  host.print = printLine;
+  host.sleep = sleepInSlices;
+  host.time = currentTime;
+  host.stopRequested = stopRequested;
+  cScriptLimits limits;
+  limits.seed = seed;
+  cScriptResult result = runScript(program, host, limits);
+  if (result.outcome == ScriptOutcome::Failed) {
+    logMessage("%s:%d: %s", program.fileName.c_str(), result.line, result.message.c_str());
+  }
+}
+
+}  // namespace
+
+bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!readFileBytes(path, bytes, kMaxScriptBytes)) {
+    error = std::string(path) + ": cannot read the script";
+    return false;
+  }
+  cScriptError parseError;
+  if (!parseScript(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, program, parseError)) {
+    error = formatScriptError(path, parseError);
+    return false;
+  }
+  return true;
+}
+
+bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed) {
+  if (scriptRunner(engine)) return false;
+  cRunnerHandle handle = startProducerThread(
+      [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); });
+  if (!createScriptRunner(engine, 0, handle)) {
+    handle.close(handle.owner);
+    return false;
+  }
+  return true;
+}

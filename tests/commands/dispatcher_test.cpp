@@ -1,0 +1,122 @@
+// The kind table: unknown kinds, target resolution for pooled and single-instance kinds, and the
+// lifecycle kinds, all without GL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/pools.h"
+#include "command_test_support.h"
+#include "commands/dispatcher.h"
+#include "commands/script_runner.h"
+
+namespace {
+
+class DispatcherTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine = makeBareEngine();
+    runner.engine = engine.get();
+  }
+
+  int dispatch(int kind, const char* name, float index, int32_t& result) {
+    cCommandValues values;
+    values.index = index;
+    result = 12345;
+    return dispatchCommand(runner, kind, name, values, result);
+  }
+
+  std::unique_ptr<cEngine> engine;
+  cScriptRunner runner;
+  int marker = 0;  // stands in for an entity record; the dispatcher never reads it
+};
+
+TEST_F(DispatcherTest, KindsOutsideTheTableAreIgnored) {
+  for (int kind : {17, 18, 49, 54, 98, 99, 100, 200, 255, -1}) {
+    int32_t result = 0;
+    EXPECT_EQ(dispatch(kind, "stop", 0.0f, result), 0) << kind;
+    EXPECT_EQ(result, 0) << kind;
+  }
+  EXPECT_EQ(engine->running, 1);
+}
+
+struct cPooledKind {
+  int kind;
+  PoolKind pool;
+};
+const cPooledKind kPooledKinds[] = {
+    {1, PoolKind::Object}, {2, PoolKind::Texgfx}, {3, PoolKind::Water},  {4, PoolKind::Particle},
+    {5, PoolKind::Flare},  {6, PoolKind::Light},  {8, PoolKind::Framer}, {9, PoolKind::Deform},
+    {13, PoolKind::Shadow}, {14, PoolKind::Csg},  {15, PoolKind::Fluid},
+};
+
+// Out of range, not a number or an empty slot: ignored with result 0, never unrecognised.
+TEST_F(DispatcherTest, PooledKindsIgnoreRecordsWithoutATarget) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const cPooledKind& k : kPooledKinds) {
+    const int capacity = poolRange(k.pool).capacity;
+    for (float index : {-1.0f, 0.0f, 0.9f, float(capacity - 1), float(capacity), 1e30f, -1e30f, nan}) {
+      int32_t result = 0;
+      EXPECT_EQ(dispatch(k.kind, "position", index, result), 0) << k.kind << " at " << index;
+      EXPECT_EQ(result, 0);
+    }
+  }
+}
+
+// A filled slot is a target. The kinds' command tables come with the kinds, so for now no word
+// can match such a record: it must reach the "no word" outcome, not be ignored as empty.
+TEST_F(DispatcherTest, PooledKindsAddressThePositionInsideTheirRange) {
+  for (const cPooledKind& k : kPooledKinds) {
+    const cPoolRange& range = poolRange(k.pool);
+    const int last = range.capacity - 1;
+    engine->slots[range.first + last] = &marker;
+    int32_t result = 0;
+    EXPECT_NE(dispatch(k.kind, "position", float(last), result), 0) << k.kind;
+    EXPECT_NE(dispatch(k.kind, "position", float(last) + 0.7f, result), 0) << "integer of the index";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dispatch(k.kind, "position", float(last - 1), result), 0) << "neighbour is empty";
+    engine->slots[range.first + last] = nullptr;
+  }
+  // Position 8 of the lights is the first water slot: outside the light range, so ignored.
+  engine->slots[poolRange(PoolKind::Water).first] = &marker;
+  int32_t result = 0;
+  EXPECT_EQ(dispatch(6, "position", 8.0f, result), 0);
+  EXPECT_NE(dispatch(3, "position", 0.0f, result), 0);
+}
+
+TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
+  const struct {
+    int kind;
+    int slot;
+  } kinds[] = {{7, kSkyboxSlot}, {10, kBakerSlot}, {11, kBloomSlot}, {12, kBlurSlot}, {16, kGlowSlot}};
+  for (const auto& k : kinds) {
+    int32_t result = 0;
+    EXPECT_EQ(dispatch(k.kind, "sky", 0.0f, result), 0) << "empty slot " << k.slot;
+    engine->slots[k.slot] = &marker;
+    EXPECT_NE(dispatch(k.kind, "sky", 5.0f, result), 0) << "filled slot " << k.slot;
+    for (const auto& other : kinds) {
+      if (other.kind == k.kind) continue;
+      EXPECT_EQ(dispatch(other.kind, "sky", 0.0f, result), 0) << "kind " << other.kind;
+    }
+    engine->slots[k.slot] = nullptr;
+  }
+}
+
+TEST_F(DispatcherTest, LifecycleKindsAreIgnoredUntilTheirTablesExist) {
+  for (int kind : {50, 51, 52, 53}) {
+    int32_t result = 0;
+    EXPECT_EQ(dispatch(kind, "cParticle", -1.0f, result), 0) << kind;
+    EXPECT_EQ(result, 0);
+  }
+}
+
+TEST_F(DispatcherTest, SceneKindReportsANameWithoutAnyWord) {
+  int32_t result = 0;
+  for (const char* name : {"bogus", "", "STOP", "fo v", "spin"}) {
+    EXPECT_NE(dispatch(0, name, 1.0f, result), 0) << name;
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_EQ(engine->running, 1);
+}
+
+}  // namespace
