@@ -11,7 +11,7 @@ source "$KALVERO_ROOT/tools/setup.sh"
 
 mode="${1:-normal}"
 # shellcheck disable=SC2086
-install_packages $KALVERO_PACKAGES xvfb xauth
+install_packages $KALVERO_PACKAGES xvfb xauth libtinyobjloader-dev assimp-testmodels
 export KALVERO_LSAN_SUPPRESSIONS="$KALVERO_ROOT/tests/lsan.supp"
 
 case "$mode" in
@@ -28,7 +28,7 @@ case "$mode" in
     ;;
   --tsan)
     build_kalvero build-tsan Debug -DKALVERO_TSAN=ON
-    TSAN_OPTIONS="halt_on_error=1" \
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$KALVERO_ROOT/tests/tsan.supp" \
       ctest --test-dir "$KALVERO_ROOT/build-tsan" --output-on-failure -L threads
     ;;
   --fuzz)

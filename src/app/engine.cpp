@@ -12,7 +12,10 @@
 #include "app/window.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
+#include "render/programs.h"
 #include "render/textures.h"
+#include "scene/lights.h"
+#include "scene/object.h"
 
 cEngine* gEngine = nullptr;
 
@@ -54,6 +57,10 @@ bool startupEngine(const cStartupOptions& options) {
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
   deleteScriptRunner(engine);
+  for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {
+    if (objectAt(engine, position)) deleteObject(engine, position);
+  }
+  deleteAllLights(engine);
   resetPoolCounters(engine);
   if (engine.fontTexture != 0) deleteTexture(engine, engine.fontTexture);
   if (engine.envCubeMap != 0) deleteTexture(engine, engine.envCubeMap);
@@ -67,7 +74,10 @@ void shutdownEngine() {
   cEngine& engine = *gEngine;
   engine.running = 0;
   deleteAllEntities();
-  if (engine.glContext) deleteAllTextures(engine);
+  if (engine.glContext) {
+    deleteBuiltinPrograms(engine);
+    deleteAllTextures(engine);
+  }
   FreeImage_DeInitialise();
   if (engine.glContext || engine.window) destroyWindowAndContext(engine);
   platformQuit();

@@ -8,7 +8,9 @@
 
 #include "app/camera.h"
 #include "app/window.h"
+#include "commands/scene_commands.h"
 #include "render/screenshot.h"
+#include "scene/object.h"
 
 namespace {
 
@@ -28,12 +30,20 @@ void stepCamera(cEngine& engine, float direction) {
   markViewChanged(engine);
 }
 
+// A step is checked against object boxes after it is made; the collision undoes the axes that
+// would enter one.
+void stepCameraWithCollision(cEngine& engine, float direction) {
+  const float old[3] = {engine.viewTranslate[0], engine.viewTranslate[1], engine.viewTranslate[2]};
+  stepCamera(engine, direction);
+  if (engine.cameraCollision) collideCamera(engine, engine.viewTranslate, old);
+}
+
 // Movement and turning: the first binding that matches acts.
 void handleMovementKey(cEngine& engine, int32_t key) {
   if (key == engine.keyForward) {
-    stepCamera(engine, 1.0f);
+    stepCameraWithCollision(engine, 1.0f);
   } else if (key == engine.keyBack) {
-    stepCamera(engine, -1.0f);
+    stepCameraWithCollision(engine, -1.0f);
   } else if (key == engine.keyTurnRight) {
     engine.viewRotate[1] += engine.turnSpeed;
     markViewChanged(engine);
@@ -45,9 +55,37 @@ void handleMovementKey(cEngine& engine, int32_t key) {
   }
 }
 
+// Free look, then the object under the screen centre (when there is one), then the orbit, then
+// free look again.
+void cycleFocus(cEngine& engine) {
+  if (engine.focus <= -2) {
+    engine.focus = -1;
+  } else if (engine.focus == -1) {
+    const int picked = pickObject(engine);
+    if (picked >= 0 && objectAt(engine, picked)) engine.focus = picked;
+  } else {
+    engine.focus = -2;
+  }
+}
+
+// Wireframe and filled drawing swap through the scene command "draw", so the key and a script
+// change the same state the same way.
+void toggleDrawMode(cEngine& engine) {
+  cCommandTarget target;
+  target.engine = &engine;
+  cCommandValues values;
+  values.index = engine.drawMode == int32_t(GL_LINES) ? 1.0f : 0.0f;
+  int32_t result = 0;
+  sceneCommands(target, "draw", values, result);
+}
+
 // Toggles and stereo adjustments, tested after the movement group whatever it did.
 void handleSettingKey(cEngine& engine, int32_t key) {
-  if (key == engine.keyGeometry) {
+  if (key == engine.keyFocus) {
+    cycleFocus(engine);
+  } else if (key == engine.keyDrawMode) {
+    toggleDrawMode(engine);
+  } else if (key == engine.keyGeometry) {
     engine.geometryMode = engine.geometryMode + 1 > 4 ? 0 : engine.geometryMode + 1;
   } else if (key == engine.keyInfo) {
     engine.showInfo = !engine.showInfo;
@@ -88,6 +126,14 @@ void handleDrag(cEngine& engine) {
     if (dx != 0) {
       engine.viewRotate[1] += dx * t;
       markViewChanged(engine);
+    }
+  } else if (cObject* object = objectAt(engine, engine.focus)) {
+    // A focused object that was deleted is skipped; focus keeps its value.
+    if (dx != 0 || dy != 0) {
+      object->rotation[0] += dy * t;
+      object->rotation[1] += dx * t;
+      updateTransform(*object);
+      object->updateFlag = 1;
     }
   }
   engine.lastPointerX = engine.pointerX;

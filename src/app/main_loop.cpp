@@ -12,6 +12,9 @@
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "scene/frustum.h"
+#include "scene/lights.h"
+#include "scene/mesh_render.h"
+#include "scene/object.h"
 
 cRunControl gRunControl;
 
@@ -120,12 +123,23 @@ void updateEntities(cEngine&) {
   // Framers, water, fluid, texgfx and deform entities step here, in that order, as they land.
 }
 
-void drawOpaquePass(cEngine&) {
+void drawOpaquePass(cEngine& engine) {
+  updateLights(engine);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
+  if (engine.objectCount == 0) return;
+  for (int i = 0; i < engine.objectCount; ++i) {
+    cObject* object = objectAt(engine, i);
+    if (object && !object->inCsg) drawObjectFull(*object, 0);
+  }
+  // Shadow volumes and CSG operations draw here once they exist.
+  for (int i = 0; i < engine.objectCount; ++i) {
+    cObject* object = objectAt(engine, i);
+    if (object && object->transparent) drawObjectFull(*object, 1);
+  }
   checkGlErrors("opaque pass");
 }
 
@@ -157,6 +171,9 @@ void presentFrame(cEngine& engine) {
   if (engine.fadeActive) drawScreenFade(engine);
   checkGlErrors("frame");
   swapWindowBuffers(engine.deviceContext);
+  for (int i = 0; i < engine.objectCount; ++i) {
+    if (cObject* object = objectAt(engine, i)) object->updateFlag = 0;
+  }
   updateFrameStatistics(engine);
   updateFramePacing(engine);
 }

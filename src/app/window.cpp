@@ -13,6 +13,7 @@
 #include "app/log.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
+#include "render/programs.h"
 #include "render/textures.h"
 
 namespace {
@@ -95,6 +96,7 @@ int createWindowAndContext(cEngine& engine, const cWindowGeometry& geometry) {
   applyFog(engine);
   resizeView(engine, -1, -1, 0.0f);
   deleteAllTextures(engine);
+  createBuiltinPrograms(engine);
 
   engine.frameInterval = 0;
   engine.frameCounter = 0;

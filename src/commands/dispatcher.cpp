@@ -5,7 +5,10 @@
 
 #include "app/number.h"
 #include "app/pools.h"
+#include "commands/lifecycle_commands.h"
 #include "commands/scene_commands.h"
+#include "scene/lights.h"
+#include "scene/object_commands.h"
 #include "commands/script_runner.h"
 
 namespace {
@@ -25,22 +28,16 @@ struct cKindRow {
   KindCommands commands;  // null: the kind's table is not built yet
 };
 
-// Load, new, delete and status come with the lifecycle commands. Until then their records are
-// consumed as ignored (result 0) rather than stopping the script as unrecognised.
-int lifecycleCommandsNotBuilt(const cCommandTarget&, const char*, const cCommandValues&, int32_t&) {
-  return 0;
-}
-
 constexpr PoolKind kNoPool = PoolKind::Object;  // placeholder where the rule is not Pooled
 
 const cKindRow kKinds[] = {
     {0, "scene", TargetRule::None, kNoPool, 0, sceneCommands},
-    {1, "cObject", TargetRule::Pooled, PoolKind::Object, 0, nullptr},
+    {1, "cObject", TargetRule::Pooled, PoolKind::Object, 0, objectCommands},
     {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, nullptr},
     {3, "cWater", TargetRule::Pooled, PoolKind::Water, 0, nullptr},
     {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, nullptr},
     {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, nullptr},
-    {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, nullptr},
+    {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, lightCommands},
     {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, nullptr},
     {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, nullptr},
     {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, nullptr},
@@ -51,10 +48,10 @@ const cKindRow kKinds[] = {
     {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, nullptr},
     {15, "cFluide", TargetRule::Pooled, PoolKind::Fluid, 0, nullptr},
     {16, "cGlow", TargetRule::Single, kNoPool, kGlowSlot, nullptr},
-    {50, "load", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
-    {51, "delete", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
-    {52, "new", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
-    {53, "status", TargetRule::None, kNoPool, 0, lifecycleCommandsNotBuilt},
+    {50, "load", TargetRule::None, kNoPool, 0, loadCommands},
+    {51, "delete", TargetRule::None, kNoPool, 0, deleteCommands},
+    {52, "new", TargetRule::None, kNoPool, 0, newCommands},
+    {53, "status", TargetRule::None, kNoPool, 0, statusCommands},
 };
 
 const cKindRow* findKind(int kind) {

@@ -1,15 +1,16 @@
-// The scene command table. Every command's result is 0. A few rows name operations of parts of
-// the engine that are not built yet (GPU programs, per-object draw mode); those rows are still
-// matched in their place, so that first-match selects them and they are never reported as
-// unrecognised, and their handlers say what they will do.
+// The scene command table, in matching order. Every command's result is 0.
 #include "commands/scene_commands.h"
+
+#include <cstring>
 
 #include "app/camera.h"
 #include "app/number.h"
 #include "app/screen_fade.h"
 #include "app/window.h"
+#include "render/programs.h"
 #include "render/screenshot.h"
 #include "render/textures.h"
+#include "scene/object.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ void commandStop(cEngine& engine, const char*, const cCommandValues&) { engine.r
 
 void commandDraw(cEngine& engine, const char*, const cCommandValues& v) {
   engine.drawMode = toFlag(v.index) ? 4 : 1;  // GL_TRIANGLES, else GL_LINES
-  // Existing objects take the new mode too once the object kind exists.
+  for (int i = 0; i < engine.objectCount; ++i) {
+    if (cObject* object = objectAt(engine, i)) object->drawMode = GLenum(engine.drawMode);
+  }
 }
 
 void commandFogRange(cEngine& engine, const char*, const cCommandValues& v) {
@@ -124,15 +127,23 @@ void commandCubeMap(cEngine& engine, const char*, const cCommandValues&) {
   loadCubeMap(engine, "CUBEMAP", true);
 }
 
-void commandBindProgram(cEngine&, const char*, const cCommandValues&) {
-  // With GPU programs: "glsl" in the name makes GLSL program A1 current (0: fixed function);
-  // otherwise object X gets vertex program A1 ("shader", "vprog") or fragment program A1
-  // ("fprog").
+// "glsl" makes GLSL program A1 current (0: fixed function); otherwise object X gets vertex
+// program A1 ("shader", "vprog") or fragment program A1 ("fprog").
+void commandBindProgram(cEngine& engine, const char* name, const cCommandValues& v) {
+  if (std::strstr(name, "glsl")) {
+    useGlslProgram(engine, toInt(v.args[0]));
+    return;
+  }
+  const int position = toInt(v.index);
+  const int program = toInt(v.args[0]);
+  if (position < 0 || position > 998 || program == -1) return;
+  if (cObject* object = objectAt(engine, position)) setArbProgram(*object, std::strstr(name, "fprog") != nullptr, program);
 }
 
-void commandProgramParameter(cEngine&, const char*, const cCommandValues&) {
-  // With GPU programs: A1..A4 become local parameter 0 of program X, fragment target when the
-  // name contains "fpparm", else vertex.
+// A1..A4 become local parameter 0 of program X: the fragment target for "fpparm", else vertex.
+void commandProgramParameter(cEngine& engine, const char* name, const cCommandValues& v) {
+  setArbProgramParameter(engine, !std::strstr(name, "fpparm"), toInt(v.index), v.args[0], v.args[1], v.args[2],
+                         v.args[3]);
 }
 
 const cCommandWord<SceneCommand> kSceneCommands[] = {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#if defined(KALVERO_LEAK_CHECKED)
+#if defined(KALVERO_PIN_LIBRARIES)
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -18,6 +18,7 @@
 namespace {
 
 std::FILE* logFile = nullptr;
+bool logQuiet = false;
 std::mutex logMutex;  // the script thread logs too
 char lastError[256] = "";
 Uint32 closeEventType = 0;  // our own event: SDL drops pushed SDL_QUIT events while a window exists
@@ -40,10 +41,10 @@ void setPixelFormatAttributes(bool multisample, int samples) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? samples : 0);
 }
 
-#if defined(KALVERO_LEAK_CHECKED)
-// The GL driver is unloaded at exit, before the leak checker runs; its own leftovers would then
-// show as unnamed frames that no suppression can match. Pinning every loaded library keeps the
-// names, so the checker reports only what is ours.
+#if defined(KALVERO_PIN_LIBRARIES)
+// The GL driver is unloaded at exit, before the sanitizers' last checks run; its own leftovers
+// and threads would then show as unnamed frames that no suppression can match. Pinning every
+// loaded library keeps the names, so the checkers report only what is ours.
 void pinLoadedLibraries() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
@@ -249,11 +250,16 @@ bool executablePath(char* out, size_t capacity) {
 
 void debugOutput(const char* text) {
   std::lock_guard<std::mutex> lock(logMutex);
-  std::fputs(text, stderr);
+  if (!logQuiet) std::fputs(text, stderr);
   if (logFile) {
     std::fputs(text, logFile);
     std::fflush(logFile);
   }
+}
+
+void setLogQuiet(bool quiet) {
+  std::lock_guard<std::mutex> lock(logMutex);
+  logQuiet = quiet;
 }
 
 bool openLogFile(const char* path) {

@@ -74,7 +74,9 @@ void sleepMilliseconds(uint32_t ms);
 // Full path of the running executable; false when it cannot be found or does not fit.
 bool executablePath(char* out, size_t capacity);
 
-// One diagnostic text to stderr and to the log file, if one is open.
+// One diagnostic text to stderr (unless quiet) and to the log file, if one is open.
 void debugOutput(const char* text);
+// Quiet: log lines go only to the log file. Fuzzers use it; millions of lines would slow them.
+void setLogQuiet(bool quiet);
 bool openLogFile(const char* path);
 void closeLogFile();

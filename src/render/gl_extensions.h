@@ -20,6 +20,7 @@
   X(PFNGLACTIVETEXTUREARBPROC, glActiveTextureARB)             \
   X(PFNGLCLIENTACTIVETEXTUREARBPROC, glClientActiveTextureARB)
 
+// The last program entry point, glDeleteProgram, is ours: objects release their GLSL programs.
 #define KALVERO_PROGRAM_ENTRY_POINTS(X)                                  \
   X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                           \
   X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                           \
@@ -52,7 +53,8 @@
   X(PFNGLGETUNIFORMLOCATIONARBPROC, glGetUniformLocationARB)             \
   X(PFNGLUNIFORM1IARBPROC, glUniform1iARB)                               \
   X(PFNGLUNIFORM1FARBPROC, glUniform1fARB)                               \
-  X(PFNGLUNIFORM2FARBPROC, glUniform2fARB)
+  X(PFNGLUNIFORM2FARBPROC, glUniform2fARB)                               \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)
 
 #define KALVERO_FRAMEBUFFER_ENTRY_POINTS(X)                           \
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)            \

@@ -1,58 +1,10 @@
 // Input arrives as real SDL events through the platform's message pump.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
-#include "app/input.h"
+#include "app/sdl_events.h"
 #include "support/test_support.h"
 
 namespace {
-
-void pushKey(SDL_Keycode key) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
-
-void pushButton(Uint32 type, Uint8 button, int x, int y) {
-  SDL_Event event{};
-  event.type = type;
-  event.button.button = button;
-  event.button.x = x;
-  event.button.y = y;
-  SDL_PushEvent(&event);
-}
-
-void pushMotion(int x, int y) {
-  SDL_Event event{};
-  event.type = SDL_MOUSEMOTION;
-  event.motion.x = x;
-  event.motion.y = y;
-  SDL_PushEvent(&event);
-}
-
-void pushWheel(int y) {
-  SDL_Event event{};
-  event.type = SDL_MOUSEWHEEL;
-  event.wheel.y = y;
-  SDL_PushEvent(&event);
-}
-
-// Feeds every pending message to the window procedure, as the main loop does. SDL ends each
-// poll cycle at a sentinel, so messages posted while handling (Escape's close) arrive in the
-// next cycle: pump two.
-int pumpMessages() {
-  int handled = 0;
-  cMessage message;
-  for (int cycle = 0; cycle < 2; ++cycle) {
-    while (pollMessage(&message)) {
-      windowProcedure(message);
-      ++handled;
-    }
-  }
-  return handled;
-}
 
 struct InputGlTest : ::testing::Test {
   cEngine& e = glEngine();

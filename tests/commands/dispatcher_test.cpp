@@ -63,25 +63,25 @@ TEST_F(DispatcherTest, PooledKindsIgnoreRecordsWithoutATarget) {
   }
 }
 
-// A filled slot is a target. The kinds' command tables come with the kinds, so for now no word
-// can match such a record: it must reach the "no word" outcome, not be ignored as empty.
+// A filled slot is a target: a record with a word no table knows must reach the "no word"
+// outcome (the stand-in entity is never touched then), not be ignored as empty.
 TEST_F(DispatcherTest, PooledKindsAddressThePositionInsideTheirRange) {
   for (const cPooledKind& k : kPooledKinds) {
     const cPoolRange& range = poolRange(k.pool);
     const int last = range.capacity - 1;
     engine->slots[range.first + last] = &marker;
     int32_t result = 0;
-    EXPECT_NE(dispatch(k.kind, "position", float(last), result), 0) << k.kind;
-    EXPECT_NE(dispatch(k.kind, "position", float(last) + 0.7f, result), 0) << "integer of the index";
+    EXPECT_NE(dispatch(k.kind, "nosuchword", float(last), result), 0) << k.kind;
+    EXPECT_NE(dispatch(k.kind, "nosuchword", float(last) + 0.7f, result), 0) << "integer of the index";
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(dispatch(k.kind, "position", float(last - 1), result), 0) << "neighbour is empty";
+    EXPECT_EQ(dispatch(k.kind, "nosuchword", float(last - 1), result), 0) << "neighbour is empty";
     engine->slots[range.first + last] = nullptr;
   }
   // Position 8 of the lights is the first water slot: outside the light range, so ignored.
   engine->slots[poolRange(PoolKind::Water).first] = &marker;
   int32_t result = 0;
-  EXPECT_EQ(dispatch(6, "position", 8.0f, result), 0);
-  EXPECT_NE(dispatch(3, "position", 0.0f, result), 0);
+  EXPECT_EQ(dispatch(6, "nosuchword", 8.0f, result), 0);
+  EXPECT_NE(dispatch(3, "nosuchword", 0.0f, result), 0);
 }
 
 TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
@@ -91,22 +91,41 @@ TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
   } kinds[] = {{7, kSkyboxSlot}, {10, kBakerSlot}, {11, kBloomSlot}, {12, kBlurSlot}, {16, kGlowSlot}};
   for (const auto& k : kinds) {
     int32_t result = 0;
-    EXPECT_EQ(dispatch(k.kind, "sky", 0.0f, result), 0) << "empty slot " << k.slot;
+    EXPECT_EQ(dispatch(k.kind, "nosuchword", 0.0f, result), 0) << "empty slot " << k.slot;
     engine->slots[k.slot] = &marker;
-    EXPECT_NE(dispatch(k.kind, "sky", 5.0f, result), 0) << "filled slot " << k.slot;
+    EXPECT_NE(dispatch(k.kind, "nosuchword", 5.0f, result), 0) << "filled slot " << k.slot;
     for (const auto& other : kinds) {
       if (other.kind == k.kind) continue;
-      EXPECT_EQ(dispatch(other.kind, "sky", 0.0f, result), 0) << "kind " << other.kind;
+      EXPECT_EQ(dispatch(other.kind, "nosuchword", 0.0f, result), 0) << "kind " << other.kind;
     }
     engine->slots[k.slot] = nullptr;
   }
 }
 
-TEST_F(DispatcherTest, LifecycleKindsAreIgnoredUntilTheirTablesExist) {
-  for (int kind : {50, 51, 52, 53}) {
-    int32_t result = 0;
-    EXPECT_EQ(dispatch(kind, "cParticle", -1.0f, result), 0) << kind;
-    EXPECT_EQ(result, 0);
+TEST_F(DispatcherTest, LifecycleKindsAnswerByClassAndQueryName) {
+  struct Row { int kind; const char* name; float x; int32_t expected; int status; };
+  engine->viewTranslate[0] = -100.0f;  // the camera at x = 100
+  engine->pointerState = 38;
+  const Row rows[] = {
+      {52, "cParticle", -1.0f, -1, 0},  // no particle systems in this engine yet: creation fails
+      {52, "cBloom", 0.0f, 0, 0},
+      {52, "cSpaceship", 0.0f, 0, 1},   // not a class: not handled
+      {51, "cFlare", 3.0f, 1, 0},       // nothing to delete still answers 1
+      {51, "cObject", 5000.0f, 1, 0},   // outside the range: like an empty slot
+      {53, "cObject", 0.0f, 0, 0},      // empty slot
+      {53, "cCamPX", 0.0f, -100, 0},
+      {53, "keystate", 38.0f, 1, 0},
+      {53, "keystate", 40.0f, 0, 0},
+      {53, "cObjPX", 2.0f, 0, 0},
+      {53, "nothing", 0.0f, 0, 1},
+      {50, "../etc/passwd", 0.0f, 0, 1},  // names that leave the data directory are not found
+  };
+  for (const Row& row : rows) {
+    int32_t result = 77;
+    EXPECT_EQ(dispatch(row.kind, row.name, row.x, result), row.status) << row.kind << " " << row.name;
+    if (row.status == 0) {
+      EXPECT_EQ(result, row.expected) << row.kind << " " << row.name;
+    }
   }
 }
 

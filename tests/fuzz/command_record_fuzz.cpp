@@ -10,6 +10,7 @@
 #include "app/screen_fade.h"
 #include "commands/command_queue.h"
 #include "commands/script_runner.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ cEngine* fuzzEngine() {
     options.demo = false;
     options.seeded = true;
     if (!startupEngine(options)) std::abort();
+    setLogQuiet(true);  // unrecognised words log a line each
     std::atexit(stopEngine);
   }
   return gEngine;

@@ -1,0 +1,189 @@
+// Load, new, delete and status. Kinds whose entities are not built into the engine yet keep their
+// rows, in order, so that first-match picks the right class: creating one fails (-1 for pooled
+// kinds, 0 for single-instance ones) with a log line, deleting one deletes nothing, and asking for
+// its state answers 0, as for an empty slot.
+#include "commands/lifecycle_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/camera.h"
+#include "app/data_paths.h"
+#include "app/log.h"
+#include "app/number.h"
+#include "app/pools.h"
+#include "render/programs.h"
+#include "render/textures.h"
+#include "scene/lights.h"
+#include "scene/object.h"
+
+namespace {
+
+using LifecycleCommand = void (*)(cEngine& engine, const char* name, const cCommandValues& values, int32_t& result);
+
+bool fileExists(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+// ---- new ----
+
+void newLight(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
+  result = createLight(engine);
+  if (result >= 0) attachLight(*lightAt(engine, result), toInt(values.index));
+}
+
+void notBuilt(const char* what, const char* name) { logMessage("new %s: this engine has no %s yet", name, what); }
+
+void newPooledNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_t& result) {
+  notBuilt("entities of that kind", name);
+  result = -1;
+}
+
+void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_t& result) {
+  notBuilt("effect of that kind", name);
+  result = 0;
+}
+
+const cCommandWord<LifecycleCommand> kNewClasses[] = {
+    {"cFramer", newPooledNotBuilt}, {"cDeform", newPooledNotBuilt},   {"cParticle", newPooledNotBuilt},
+    {"cLight", newLight},           {"cFlare", newPooledNotBuilt},    {"cWater", newPooledNotBuilt},
+    {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
+    {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
+    {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
+};
+
+// ---- delete ----
+
+void deleteObjectAt(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
+  const int position = toInt(values.index);
+  if (positionInRange(PoolKind::Object, position)) deleteObject(engine, position);
+  result = 1;
+}
+
+// No entity of the kind can exist yet, so there is nothing to delete.
+void deleteNothing(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = 1; }
+
+void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
+  const int position = toInt(values.index);
+  if (positionInRange(PoolKind::Light, position)) deleteLight(engine, position);
+  result = 1;
+}
+
+void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = deleteAllEntities(); }
+
+const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
+    {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
+    {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteNothing},
+    {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteNothing},
+    {"cSkybox", deleteNothing},  {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
+    {"all", deleteAll},
+};
+
+// ---- status ----
+
+// An empty slot answers 0; no entity of these kinds can exist yet.
+void statusOfEmptyKind(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = 0; }
+
+void statusLightActive(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
+  const cLight* light = lightAt(engine, toInt(values.index));
+  result = light && light->active ? 1 : 0;
+}
+
+void statusObjectActive(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
+  const cObject* object = objectAt(engine, toInt(values.index));
+  result = object && object->active ? 1 : 0;
+}
+
+// "cObjPX" .. "cObjRZ" and "cCamPX" .. "cCamRZ": one row per field and axis.
+template <bool Position, int Axis>
+void statusObjectTransform(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
+  const cObject* object = objectAt(engine, toInt(values.index));
+  result = object ? toInt((Position ? object->position : object->rotation)[Axis]) : 0;
+}
+
+template <bool Position, int Axis>
+void statusCamera(cEngine& engine, const char*, const cCommandValues&, int32_t& result) {
+  result = toInt((Position ? engine.viewTranslate : engine.viewRotate)[Axis]);
+}
+
+void statusKeyState(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
+  result = toInt(values.index) == engine.pointerState ? 1 : 0;
+}
+
+void statusSelection(cEngine& engine, const char*, const cCommandValues&, int32_t& result) {
+  result = pickObject(engine);
+}
+
+const cCommandWord<LifecycleCommand> kStatusQueries[] = {
+    {"cFramer", statusOfEmptyKind},     {"cDeform", statusOfEmptyKind},     {"cParticle", statusOfEmptyKind},
+    {"cLight", statusLightActive},      {"cFlare", statusOfEmptyKind},      {"cWater", statusOfEmptyKind},
+    {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
+    {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
+    {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
+    {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
+    {"cObjPZ", statusObjectTransform<true, 2>},  {"cObjRX", statusObjectTransform<false, 0>},
+    {"cObjRY", statusObjectTransform<false, 1>}, {"cObjRZ", statusObjectTransform<false, 2>},
+    {"cCamPX", statusCamera<true, 0>},           {"cCamPY", statusCamera<true, 1>},
+    {"cCamPZ", statusCamera<true, 2>},           {"cCamRX", statusCamera<false, 0>},
+    {"cCamRY", statusCamera<false, 1>},          {"cCamRZ", statusCamera<false, 2>},
+    {"keystate", statusKeyState},       {"selection", statusSelection},
+};
+
+template <size_t N>
+int runTable(const cCommandWord<LifecycleCommand> (&table)[N], const cCommandTarget& target, const char* name,
+             const cCommandValues& values, int32_t& result) {
+  result = 0;
+  const cCommandWord<LifecycleCommand>* row = findCommandWord(table, name);
+  if (!row) return 1;
+  row->handler(*target.engine, name, values, result);
+  return 0;
+}
+
+}  // namespace
+
+LoadedFileKind probeDataFile(const cEngine& engine, const char* name) {
+  static const struct {
+    const char* extension;
+    LoadedFileKind kind;
+  } kProbes[] = {
+      {"gfx", LoadedFileKind::Model},      {"3ds", LoadedFileKind::Model},  {"obj", LoadedFileKind::Model},
+      {"png", LoadedFileKind::Image},      {"jpg", LoadedFileKind::Image},  {"vp", LoadedFileKind::ArbProgram},
+      {"fp", LoadedFileKind::ArbProgram},  {"vert", LoadedFileKind::GlslShader}, {"frag", LoadedFileKind::GlslShader},
+  };
+  if (!isSafeBaseName(name)) return LoadedFileKind::None;
+  for (const auto& probe : kProbes) {
+    char path[kPathSize];
+    if (std::snprintf(path, sizeof path, "%s%s.%s", engine.dataPath, name, probe.extension) >= kPathSize) continue;
+    if (fileExists(path)) return probe.kind;
+  }
+  return LoadedFileKind::None;
+}
+
+int loadCommands(const cCommandTarget& target, const char* name, const cCommandValues&, int32_t& result) {
+  cEngine& engine = *target.engine;
+  result = 0;
+  switch (probeDataFile(engine, name)) {
+    case LoadedFileKind::Model: result = createObject(engine, name); return 0;
+    case LoadedFileKind::Image: result = loadTexture(engine, name, GL_REPEAT); return 0;
+    case LoadedFileKind::ArbProgram: result = loadArbProgram(engine, name); return 0;
+    case LoadedFileKind::GlslShader: result = loadGlslProgram(engine, name); return 0;
+    case LoadedFileKind::None: break;
+  }
+  return 1;  // no such file: not handled
+}
+
+int deleteCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
+  return runTable(kDeleteClasses, target, name, values, result);
+}
+
+int newCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
+  return runTable(kNewClasses, target, name, values, result);
+}
+
+int statusCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
+  return runTable(kStatusQueries, target, name, values, result);
+}

@@ -1,0 +1,15 @@
+// Dispatcher kinds 50 to 53: load a file by base name (what it becomes depends on which file
+// exists), create an entity by class name, delete one or all, and read engine state back. The
+// record's name holds a file, class or query name; the result carries the answer.
+#pragma once
+
+#include "commands/dispatcher.h"
+
+int loadCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+int deleteCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+int newCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+int statusCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+
+// File kinds of load, in the order they are probed.
+enum class LoadedFileKind { None, Model, Image, ArbProgram, GlslShader };
+LoadedFileKind probeDataFile(const cEngine& engine, const char* name);

@@ -1,0 +1,8 @@
+// Dispatcher kind 1: the commands that change one scene object (activation, transform, render
+// switches, materials and textures, programs, vertex edits, the deformer's range).
+#pragma once
+
+#include "commands/dispatcher.h"
+
+// target.entity is the addressed cObject.
+int objectCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);

@@ -1,0 +1,53 @@
+// Synthetic input for the GL tests: SDL events pushed into the real queue and pumped through the
+// platform's message translation into the engine's window procedure, as the main loop does.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include "app/input.h"
+#include "platform/platform.h"
+
+inline void pushKey(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+inline void pushButton(Uint32 type, Uint8 button, int x, int y) {
+  SDL_Event event{};
+  event.type = type;
+  event.button.button = button;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+}
+
+inline void pushMotion(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+}
+
+inline void pushWheel(int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.y = y;
+  SDL_PushEvent(&event);
+}
+
+// Feeds every pending message to the window procedure. SDL ends each poll cycle at a sentinel,
+// so messages posted while handling (Escape's close) arrive in the next cycle: pump two.
+inline int pumpMessages() {
+  int handled = 0;
+  cMessage message;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    while (pollMessage(&message)) {
+      windowProcedure(message);
+      ++handled;
+    }
+  }
+  return handled;
+}

@@ -1,0 +1,3 @@
+!!ARBfp1.0
+# !!ARBvp in a comment
+END

@@ -1,0 +1,275 @@
+// The load chain with the real engine: model files, 3DS and OBJ sources in a data directory of
+// the test's own, textures and lightmaps from real image files, GL buffers.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/file_bytes.h"
+#include "platform/platform.h"
+#include "render/textures.h"
+#include "scene/model_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char* const kAssimpModels = "/usr/share/assimp/models";
+
+void writePng(const std::string& path, uint8_t grey) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 4;
+  image.height = 4;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(4 * 4 * 3, grey);
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) << path;
+}
+
+struct ModelLoadGlTest : ::testing::Test {
+  cEngine& e = glEngine();
+  std::string dir;
+  char savedDataPath[kPathSize];
+  std::vector<std::unique_ptr<cObject>> objects;
+
+  void SetUp() override {
+    std::memcpy(savedDataPath, e.dataPath, kPathSize);
+    // One directory per test: ctest runs the tests in parallel processes.
+    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = scratchPath(std::string("model_load_") + test) + "/";
+    std::filesystem::create_directories(dir);
+    std::snprintf(e.dataPath, kPathSize, "%s", dir.c_str());
+    writePng(file("entry0.png"), 0);
+    resetTextures();
+  }
+  // Entry 0 means "no texture"; at start-up the font takes it, here a stand-in does.
+  void resetTextures() {
+    deleteAllTextures(e);
+    ASSERT_EQ(loadTexture(e, "entry0", GL_REPEAT), 0);
+    ASSERT_TRUE(e.textures[0].used);
+  }
+  void TearDown() override {
+    for (auto& object : objects) destroyObject(*object);
+    deleteAllTextures(e);
+    std::memcpy(e.dataPath, savedDataPath, kPathSize);
+  }
+  cObject& newObject() {
+    objects.push_back(std::make_unique<cObject>());
+    objects.back()->engine = &e;
+    return *objects.back();
+  }
+  std::string file(const std::string& name) const { return dir + name; }
+  // The bytes a model file written from this object reads back as: importers may leave group
+  // names empty, and an empty name reads back as "unknow".
+  std::vector<uint8_t> bytesAsReadBack(cObject& object) {
+    for (cMeshGroup& group : object.groups) {
+      if (group.name[0] == '\0') std::snprintf(group.name, kGroupNameSize, "%s", "unknow");
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(encodeModelFile(object, e, bytes));
+    return bytes;
+  }
+  static std::vector<uint8_t> bytesOf(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    readFileBytes(path.c_str(), bytes);
+    return bytes;
+  }
+  static void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  bool copyAssimpModel(const char* from, const std::string& to) {
+    const std::filesystem::path source = std::filesystem::path(kAssimpModels) / from;
+    if (!std::filesystem::exists(source)) return false;
+    std::filesystem::copy_file(source, file(to));
+    return true;
+  }
+};
+
+// A quad from (-2.5, 0, 0) to (1.5, 3.9, 0) with one surface of two triangles.
+void fillQuad(cObject& object, TexIndex texture, bool lightmapCorners) {
+  setGroupCount(object, 1);
+  cMeshGroup& group = object.groups[0];
+  std::snprintf(group.name, kGroupNameSize, "%s", "quad");
+  setVertexCount(group, 4);
+  const float positions[12] = {-2.5f, 0, 0, 1.5f, 0, 0, 1.5f, 3.9f, 0, -2.5f, 3.9f, 0};
+  std::copy(positions, positions + 12, group.positions.begin());
+  setTexCoordCount(group, 4);
+  setSurfaceCount(group, 1);
+  cSurface& surface = group.surfaces[0];
+  setTriangleCount(surface, 2);
+  const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  std::copy(indices, indices + 6, surface.indices.begin());
+  surface.baseTexture = texture;
+  surface.diffuse[3] = 1.0f;
+  if (lightmapCorners) surface.lightmapCoords.assign(24, 1);
+}
+
+const char kSquareObj[] =
+    "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "f 1/1 2/2 3/3 4/4\n";
+
+TEST_F(ModelLoadGlTest, ModelFilesLoadWithTexturesLightmapsCubeMapAndBuffers) {
+  writePng(file("stone.png"), 90);
+  writePng(file("crate_00_lite.png"), 200);  // the baker's spelling
+  for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"}) {
+    writePng(file(std::string("crate_CUBEMAP") + face + ".png"), 30);
+  }
+  cObject& source = newObject();
+  fillQuad(source, loadTexture(e, "stone", GL_REPEAT), true);
+  ASSERT_TRUE(writeModelFile(source, file("crate.gfx").c_str(), e));
+  resetTextures();
+
+  cObject& object = newObject();
+  object.position[0] = 5.0f;
+  object.rotation[1] = 30.0f;
+  object.updateFlag = 0;
+  ASSERT_TRUE(loadModel(object, "crate"));
+  EXPECT_STREQ(object.name, "crate");
+  ASSERT_EQ(object.groupCount, 1);
+  const cMeshGroup& group = object.groups[0];
+  const cSurface& surface = group.surfaces[0];
+  EXPECT_EQ(surface.baseTexture, findTexture(e, "stone"));
+  EXPECT_GT(surface.baseTexture, 0);
+  EXPECT_EQ(surface.lightmapTexture, findTexture(e, "crate_00_lite"));
+  EXPECT_GT(surface.lightmapTexture, 0);
+  EXPECT_GT(object.cubeMap, 0);
+  EXPECT_NE(object.cubeMap, e.envCubeMap);
+
+  // Boxes of whole numbers, placed at the origin without rotation, flagged and uploaded.
+  EXPECT_EQ(object.boxLocal[0][0], -2.0f);  // min x, max y, max z
+  EXPECT_EQ(object.boxLocal[0][1], 3.0f);
+  EXPECT_EQ(object.boxLocal[6][0], 1.0f);   // max x, min y, min z
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_EQ(object.position[axis], 0.0f);
+    EXPECT_EQ(object.rotation[axis], 0.0f);
+  }
+  EXPECT_TRUE(std::signbit(object.position[2]));
+  EXPECT_TRUE(std::signbit(object.rotation[2]));
+  EXPECT_EQ(object.modelMatrix[12], 0.0f);
+  EXPECT_EQ(object.boxWorld[0][0], -2.0f);
+  EXPECT_EQ(object.updateFlag, 1);
+  EXPECT_NE(group.bufPositions, 0u);
+  EXPECT_NE(group.bufTexCoords, 0u);
+  EXPECT_NE(surface.indexBuffer, 0u);
+}
+
+TEST_F(ModelLoadGlTest, UnsafeOrMissingNamesLoadNothing) {
+  std::ofstream(file("square.obj")) << kSquareObj;
+  std::filesystem::create_directories(file("sub"));
+  std::ofstream(file("sub/square.obj")) << kSquareObj;
+  for (const char* name : {"", "../square", "sub/square", "sub\\square", "..", "absent"}) {
+    cObject& object = newObject();
+    EXPECT_FALSE(loadModel(object, name)) << name;
+    EXPECT_EQ(object.groupCount, 0) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file("sub/square.gfx")));
+  cObject& object = newObject();
+  EXPECT_TRUE(loadModel(object, "square"));
+}
+
+TEST_F(ModelLoadGlTest, AnObjOnlyModelGetsItsModelFileAndTheNextLoadReadsIt) {
+  std::ofstream(file("square.obj")) << kSquareObj;
+  cObject& first = newObject();
+  ASSERT_TRUE(loadModel(first, "square"));
+  ASSERT_EQ(first.groupCount, 1);
+  EXPECT_EQ(first.groups[0].vertexCount, 4);
+  // Normals were computed after the import: the square faces +z.
+  EXPECT_EQ(first.groups[0].normals[2], 1.0f);
+  ASSERT_TRUE(std::filesystem::exists(file("square.gfx")));
+
+  // Without the source, the model file alone gives the same mesh.
+  std::filesystem::remove(file("square.obj"));
+  cObject& second = newObject();
+  ASSERT_TRUE(loadModel(second, "square"));
+  EXPECT_STREQ(second.groups[0].name, "unknow");
+  EXPECT_EQ(second.groups[0].positions, first.groups[0].positions);
+  EXPECT_EQ(second.groups[0].normals, first.groups[0].normals);
+  ASSERT_TRUE(writeModelFile(second, file("copy.gfx").c_str(), e));
+  EXPECT_EQ(bytesOf(file("copy.gfx")), bytesAsReadBack(first));
+}
+
+TEST_F(ModelLoadGlTest, RealObjAnd3dsFilesSurviveTheRoundTripByteForByte) {
+  struct Case {
+    const char* source;
+    const char* as;
+  };
+  const Case cases[] = {{"OBJ/WusonOBJ.obj", "wuson.obj"}, {"OBJ/box.obj", "box.obj"}, {"3DS/fels.3ds", "fels.3ds"},
+                        {"3DS/test1.3ds", "test1.3ds"}};
+  int tried = 0;
+  for (const Case& c : cases) {
+    if (!copyAssimpModel(c.source, c.as)) continue;
+    ++tried;
+    SCOPED_TRACE(c.source);
+    const std::string name = std::filesystem::path(c.as).stem().string();
+    cObject& imported = newObject();
+    ASSERT_TRUE(loadModel(imported, name.c_str()));
+    EXPECT_GT(imported.groupCount, 0);
+    ASSERT_TRUE(std::filesystem::exists(file(name + ".gfx")));
+
+    // Loaded from the model file and saved: the bytes of the import, and then a fixed point.
+    cObject& loaded = newObject();
+    ASSERT_TRUE(loadModel(loaded, name.c_str()));
+    ASSERT_TRUE(writeModelFile(loaded, file(name + "_again.gfx").c_str(), e));
+    const std::vector<uint8_t> again = bytesOf(file(name + "_again.gfx"));
+    EXPECT_EQ(again, bytesAsReadBack(imported));
+    cObject& reloaded = newObject();
+    ASSERT_TRUE(loadModel(reloaded, (name + "_again").c_str()));
+    ASSERT_TRUE(writeModelFile(reloaded, file(name + "_third.gfx").c_str(), e));
+    EXPECT_EQ(bytesOf(file(name + "_third.gfx")), again);
+  }
+  if (tried == 0) GTEST_SKIP() << "assimp test models not installed";
+}
+
+TEST_F(ModelLoadGlTest, AModelFileWithItsReservedByteSetFallsBackToTheSource) {
+  cObject& other = newObject();
+  fillQuad(other, 0, false);
+  ASSERT_TRUE(writeModelFile(other, file("square.gfx").c_str(), e));
+  std::vector<uint8_t> bytes = bytesOf(file("square.gfx"));
+  ASSERT_EQ(bytes[36], 0);
+  bytes[36] = 1;
+  writeBytes(file("square.gfx"), bytes);
+  std::ofstream(file("square.obj")) << kSquareObj;
+
+  cObject& object = newObject();
+  ASSERT_TRUE(loadModel(object, "square"));
+  // The square of the OBJ file, not the quad, and the model file is replaced by a good one.
+  EXPECT_EQ(object.groups[0].positions[3], 4.0f);
+  const std::vector<uint8_t> rewritten = bytesOf(file("square.gfx"));
+  ASSERT_GT(rewritten.size(), 36u);
+  EXPECT_EQ(rewritten[36], 0);
+  std::filesystem::remove(file("square.obj"));
+  cObject& again = newObject();
+  ASSERT_TRUE(loadModel(again, "square"));
+  EXPECT_EQ(again.groups[0].positions, object.groups[0].positions);
+}
+
+TEST_F(ModelLoadGlTest, AModelFileThatCannotBeWrittenStillLeavesTheImportLoaded) {
+  std::ofstream(file("square.obj")) << kSquareObj;
+  std::filesystem::create_directories(file("square.gfx"));  // a directory stands in the way
+  const std::string log = file("log.txt");
+  ASSERT_TRUE(openLogFile(log.c_str()));
+  cObject& object = newObject();
+  const bool loaded = loadModel(object, "square");
+  closeLogFile();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(object.groupCount, 1);
+  EXPECT_NE(object.groups[0].bufPositions, 0u);
+  std::stringstream lines;
+  lines << std::ifstream(log).rdbuf();
+  EXPECT_NE(lines.str().find("model " + file("square.obj") + ": cannot write its gfx file"), std::string::npos)
+      << lines.str();
+  EXPECT_TRUE(std::filesystem::is_directory(file("square.gfx")));
+}
+
+}  // namespace

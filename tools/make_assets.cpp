@@ -1,0 +1,481 @@
+// The data generator: writes the models (Wavefront OBJ) and images (PNG) that the built-in scene
+// and the example scripts load, into the data directory given on the command line. Everything is
+// computed from fixed seeds with our own hash, and numbers are printed with a fixed format, so
+// every run writes the same bytes. A file whose bytes are already there is left alone; a model
+// that changes also loses the engine's converted copy ("<name>.gfx") beside it, which the engine
+// would otherwise keep loading in its place.
+//
+// OBJ rules the engine's importer relies on: one group per file here, whose first face starts
+// at vertex 1 (the importer rebases a group's indices by its first corner), and texture
+// coordinate i belongs to vertex i; a corner naming another coordinate makes a split vertex.
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- records ----
+
+struct cVec3 {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+cVec3 operator+(cVec3 a, cVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+cVec3 operator*(cVec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(cVec3 a, cVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+cVec3 normalised(cVec3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
+
+// A triangle corner: 0-based vertex and texture-coordinate numbers.
+struct cCorner {
+  int vertex = 0;
+  int texCoord = 0;
+};
+
+struct cMesh {
+  std::vector<cVec3> positions;
+  std::vector<std::pair<double, double>> texCoords;  // at least one per position, same order
+  std::vector<cCorner> corners;                      // 3 per triangle, counter-clockwise outside
+};
+
+struct cImage {
+  int width = 0;
+  int height = 0;
+  int channels = 3;             // 3 RGB, 4 RGBA
+  std::vector<uint8_t> pixels;  // rows top to bottom
+};
+
+// ---- deterministic noise ----
+
+// A 32-bit integer hash (finaliser of a well-mixed multiply-xorshift); the same on every machine.
+uint32_t hash32(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+
+double latticeValue(int32_t x, int32_t y, int32_t z, uint32_t seed) {
+  uint32_t h = hash32(seed ^ hash32(uint32_t(x) ^ hash32(uint32_t(y) ^ hash32(uint32_t(z)))));
+  return double(h & 0xffffffU) / double(0x1000000);  // 0 .. 1
+}
+
+double smooth(double t) { return t * t * (3.0 - 2.0 * t); }
+double mix(double a, double b, double t) { return a + (b - a) * t; }
+
+// Value noise on an integer lattice; a positive period wraps x and y so images tile.
+double valueNoise(double x, double y, double z, uint32_t seed, int period = 0) {
+  const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+  const double tx = smooth(x - fx), ty = smooth(y - fy), tz = smooth(z - fz);
+  auto wrap = [period](int32_t v) { return period > 0 ? ((v % period) + period) % period : v; };
+  const int32_t x0 = int32_t(fx), y0 = int32_t(fy), z0 = int32_t(fz);
+  double corner[2][2][2];
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      for (int k = 0; k < 2; ++k) corner[i][j][k] = latticeValue(wrap(x0 + i), wrap(y0 + j), z0 + k, seed);
+    }
+  }
+  double plane[2];
+  for (int k = 0; k < 2; ++k) {
+    plane[k] = mix(mix(corner[0][0][k], corner[1][0][k], tx), mix(corner[0][1][k], corner[1][1][k], tx), ty);
+  }
+  return mix(plane[0], plane[1], tz);
+}
+
+// Octaves of value noise, each twice the frequency and half the weight; result about 0 .. 1.
+double fractalNoise(double x, double y, double z, uint32_t seed, int octaves, int period = 0) {
+  double sum = 0.0, weight = 0.5, total = 0.0;
+  for (int octave = 0; octave < octaves; ++octave) {
+    sum += weight * valueNoise(x, y, z, seed + uint32_t(octave) * 101U, period);
+    total += weight;
+    x *= 2.0;
+    y *= 2.0;
+    z *= 2.0;
+    period *= 2;
+    weight *= 0.5;
+  }
+  return sum / total;
+}
+
+// A small sequence generator for placing features (craters); fixed seed, fixed order.
+struct cSequence {
+  uint32_t state;
+  double next() {
+    state = hash32(state + 0x9e3779b9U);
+    return double(state & 0xffffffU) / double(0x1000000);
+  }
+};
+
+// ---- files ----
+
+bool sameBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return old == bytes;
+}
+
+// Writes only when the bytes differ; returns false on a write failure.
+bool writeIfChanged(const std::filesystem::path& path, const std::string& bytes, bool& changed) {
+  changed = !sameBytes(path, bytes);
+  if (!changed) return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+std::string formatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", std::fabs(value) < 0.00005 ? 0.0 : value);
+  return text;
+}
+
+std::string objText(const cMesh& mesh, const char* comment) {
+  std::string text = std::string("# ") + comment + "\n# generated by kalvero_assets\n";
+  for (const cVec3& p : mesh.positions) {
+    text += "v " + formatNumber(p.x) + " " + formatNumber(p.y) + " " + formatNumber(p.z) + "\n";
+  }
+  for (const auto& t : mesh.texCoords) text += "vt " + formatNumber(t.first) + " " + formatNumber(t.second) + "\n";
+  for (size_t c = 0; c < mesh.corners.size(); c += 3) {
+    text += "f";
+    for (size_t k = 0; k < 3; ++k) {
+      const cCorner& corner = mesh.corners[c + k];
+      text += " " + std::to_string(corner.vertex + 1) + "/" + std::to_string(corner.texCoord + 1);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+bool writeModel(const std::filesystem::path& dir, const char* name, const cMesh& mesh, const char* comment) {
+  bool changed = false;
+  if (!writeIfChanged(dir / (std::string(name) + ".obj"), objText(mesh, comment), changed)) return false;
+  if (changed) std::filesystem::remove(dir / (std::string(name) + ".gfx"));
+  return true;
+}
+
+bool writePng(const std::filesystem::path& dir, const char* name, const cImage& image) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = png_uint_32(image.width);
+  png.height = png_uint_32(image.height);
+  png.format = image.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr)) return false;
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr)) return false;
+  bytes.resize(size);
+  bool changed = false;
+  return writeIfChanged(dir / (std::string(name) + ".png"), bytes, changed);
+}
+
+// ---- models ----
+
+// Corners of one quad (a, b, c, d counter-clockwise seen from outside) as two triangles.
+void addQuad(cMesh& mesh, int a, int b, int c, int d) {
+  for (int v : {a, b, c, a, c, d}) mesh.corners.push_back({v, v});
+}
+
+// A cube from -1 to 1: four vertices per face so each face carries the whole texture.
+cMesh makeCube() {
+  struct cFace {
+    cVec3 normal, u, v;  // outward normal; u and v span the face, u x v = normal
+  };
+  const cFace faces[6] = {
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+  };
+  const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  cMesh mesh;
+  for (const cFace& face : faces) {
+    const int first = int(mesh.positions.size());
+    for (const auto& c : corners) {
+      mesh.positions.push_back(face.normal + face.u * c[0] + face.v * c[1]);
+      mesh.texCoords.push_back({(c[0] + 1.0) * 0.5, (c[1] + 1.0) * 0.5});
+    }
+    addQuad(mesh, first, first + 1, first + 2, first + 3);
+  }
+  return mesh;
+}
+
+// The floor: a grid over -1000 .. 1000 in x and z at y = 0, facing up, its texture repeating
+// every 250 units; under it a plain quad at y = -2, facing down, so the model's box has some
+// height (a box shape made from a flat box would have none).
+cMesh makeFloor() {
+  constexpr int kCells = 16;
+  constexpr double kHalf = 1000.0;
+  constexpr double kTextureRepeat = 250.0;
+  cMesh mesh;
+  for (int row = 0; row <= kCells; ++row) {
+    for (int column = 0; column <= kCells; ++column) {
+      const double x = -kHalf + 2.0 * kHalf * column / kCells;
+      const double z = -kHalf + 2.0 * kHalf * row / kCells;
+      mesh.positions.push_back({x, 0.0, z});
+      mesh.texCoords.push_back({(x + kHalf) / kTextureRepeat, (z + kHalf) / kTextureRepeat});
+    }
+  }
+  auto at = [](int row, int column) { return row * (kCells + 1) + column; };
+  for (int row = 0; row < kCells; ++row) {
+    for (int column = 0; column < kCells; ++column) {
+      // Counter-clockwise seen from above: (x0, z0), (x0, z1), (x1, z1), (x1, z0).
+      addQuad(mesh, at(row, column), at(row + 1, column), at(row + 1, column + 1), at(row, column + 1));
+    }
+  }
+  const int under = int(mesh.positions.size());
+  const double corners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}};
+  for (const auto& c : corners) {
+    mesh.positions.push_back({c[0], -2.0, c[1]});
+    mesh.texCoords.push_back({(c[0] + kHalf) / kTextureRepeat, (c[1] + kHalf) / kTextureRepeat});
+  }
+  addQuad(mesh, under, under + 1, under + 2, under + 3);
+  return mesh;
+}
+
+// An icosahedron subdivided `levels` times onto the unit sphere; corners are vertex numbers.
+void makeIcosphere(int levels, std::vector<cVec3>& points, std::vector<int>& triangles) {
+  const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+  points = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  for (cVec3& p : points) p = normalised(p);
+  triangles = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
+               3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> middles;
+    auto middle = [&](int a, int b) {
+      const std::pair<int, int> key = a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+      auto found = middles.find(key);
+      if (found != middles.end()) return found->second;
+      points.push_back(normalised((points[size_t(a)] + points[size_t(b)]) * 0.5));
+      const int index = int(points.size()) - 1;
+      middles.emplace(key, index);
+      return index;
+    };
+    std::vector<int> finer;
+    for (size_t i = 0; i < triangles.size(); i += 3) {
+      const int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+      const int ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+      finer.insert(finer.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+    }
+    triangles = std::move(finer);
+  }
+}
+
+// The first face of a file must start at vertex 1 (the importer rebases by it): moves a
+// triangle of vertex 0 to the front, turned so that vertex 0 leads (turning keeps the winding).
+void leadWithVertexZero(std::vector<int>& triangles) {
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    if (triangles[i] != 0) continue;
+    const size_t first = i - i % 3;
+    const size_t k = i % 3;
+    const int turned[3] = {triangles[first + k], triangles[first + (k + 1) % 3], triangles[first + (k + 2) % 3]};
+    triangles.erase(triangles.begin() + std::ptrdiff_t(first), triangles.begin() + std::ptrdiff_t(first + 3));
+    triangles.insert(triangles.begin(), turned, turned + 3);
+    return;
+  }
+}
+
+// Radius factor of the asteroid surface in direction n: a squashed sphere, rolling noise and a
+// few bowl-shaped craters.
+double asteroidRadius(cVec3 n) {
+  constexpr uint32_t kSeed = 1701;
+  double r = 1.0 + 0.22 * (fractalNoise(n.x * 1.6 + 7.0, n.y * 1.6 + 3.0, n.z * 1.6 + 5.0, kSeed, 4) - 0.5) * 2.0;
+  cSequence craters{kSeed};
+  for (int i = 0; i < 7; ++i) {
+    const double theta = 2.0 * kPi * craters.next();
+    const double y = craters.next() * 2.0 - 1.0;
+    const double s = std::sqrt(1.0 - y * y);
+    const cVec3 centre{s * std::cos(theta), y, s * std::sin(theta)};
+    const double size = 0.25 + 0.25 * craters.next();  // angular radius, radians
+    const double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, dot(n, centre))));
+    if (angle < size) {
+      const double d = angle / size;
+      r -= 0.12 * size * (1.0 - d * d) * 2.0;  // bowl
+    } else if (angle < size * 1.3) {
+      const double d = (angle - size) / (0.3 * size);
+      r += 0.04 * size * (1.0 - d) * 2.0;  // rim
+    }
+  }
+  return r;
+}
+
+// The asteroid: radius about 40, lumpy, with spherical texture coordinates. Triangles that
+// straddle the u = 0/1 seam take extra coordinates past 1 (the texture repeats), which the
+// importer turns into split vertices.
+cMesh makeAsteroid() {
+  constexpr double kRadius = 40.0;
+  const cVec3 kSquash{1.25, 0.8, 1.0};
+  std::vector<cVec3> directions;
+  std::vector<int> triangles;
+  makeIcosphere(3, directions, triangles);
+  cMesh mesh;
+  for (const cVec3& n : directions) {
+    const double r = kRadius * asteroidRadius(n);
+    mesh.positions.push_back({n.x * r * kSquash.x, n.y * r * kSquash.y, n.z * r * kSquash.z});
+    const double u = std::atan2(n.z, n.x) / (2.0 * kPi) + 0.5;
+    const double v = std::acos(std::fmax(-1.0, std::fmin(1.0, n.y))) / kPi;
+    mesh.texCoords.push_back({u, v});
+  }
+  std::map<int, int> shifted;  // vertex -> its coordinate with u + 1
+  auto shiftedCoordinate = [&](int vertex) {
+    auto found = shifted.find(vertex);
+    if (found != shifted.end()) return found->second;
+    const auto& t = mesh.texCoords[size_t(vertex)];
+    mesh.texCoords.push_back({t.first + 1.0, t.second});
+    const int index = int(mesh.texCoords.size()) - 1;
+    shifted.emplace(vertex, index);
+    return index;
+  };
+  leadWithVertexZero(triangles);
+  for (size_t i = 0; i < triangles.size(); i += 3) {
+    double low = 1.0, high = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double u = mesh.texCoords[size_t(triangles[i + size_t(k)])].first;
+      low = std::fmin(low, u);
+      high = std::fmax(high, u);
+    }
+    const bool straddles = high - low > 0.5;
+    for (int k = 0; k < 3; ++k) {
+      const int vertex = triangles[i + size_t(k)];
+      const bool shift = straddles && mesh.texCoords[size_t(vertex)].first < 0.5;
+      mesh.corners.push_back({vertex, shift ? shiftedCoordinate(vertex) : vertex});
+    }
+  }
+  return mesh;
+}
+
+// ---- images ----
+
+void setPixel(cImage& image, int x, int y, double r, double g, double b, double a = 1.0) {
+  auto byte = [](double v) { return uint8_t(std::lround(std::fmax(0.0, std::fmin(1.0, v)) * 255.0)); };
+  uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+  p[0] = byte(r);
+  p[1] = byte(g);
+  p[2] = byte(b);
+  if (image.channels == 4) p[3] = byte(a);
+}
+
+cImage blankImage(int width, int height, int channels) {
+  cImage image;
+  image.width = width;
+  image.height = height;
+  image.channels = channels;
+  image.pixels.assign(size_t(width) * size_t(height) * size_t(channels), 0);
+  return image;
+}
+
+// 256 x 256, eight by eight squares of warm and cool grey with a faint grain and darker joints.
+cImage makeChecker() {
+  constexpr int kSize = 256, kSquare = 32;
+  cImage image = blankImage(kSize, kSize, 3);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const bool light = ((x / kSquare) + (y / kSquare)) % 2 == 0;
+      const double grain = 0.06 * (fractalNoise(x / 8.0, y / 8.0, 0.0, 77, 3, kSize / 8) - 0.5);
+      const bool joint = x % kSquare == 0 || y % kSquare == 0;
+      const double shade = (joint ? 0.8 : 1.0) + grain;
+      if (light) {
+        setPixel(image, x, y, 0.86 * shade, 0.84 * shade, 0.80 * shade);
+      } else {
+        setPixel(image, x, y, 0.30 * shade, 0.34 * shade, 0.40 * shade);
+      }
+    }
+  }
+  return image;
+}
+
+// 256 x 256 rock that tiles in both directions: brown-grey noise with pale speckles and dark
+// crater spots.
+cImage makeRock() {
+  constexpr int kSize = 256;
+  constexpr int kCells = 8;  // noise lattice cells across the image at the first octave
+  cImage image = blankImage(kSize, kSize, 3);
+  std::vector<double> height(size_t(kSize) * kSize);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double u = double(x) * kCells / kSize, v = double(y) * kCells / kSize;
+      height[size_t(y) * kSize + size_t(x)] = fractalNoise(u, v, 0.5, 4242, 5, kCells);
+    }
+  }
+  cSequence craters{99};
+  struct cCrater {
+    double x, y, radius;
+  };
+  std::vector<cCrater> spots;
+  for (int i = 0; i < 24; ++i) spots.push_back({craters.next() * kSize, craters.next() * kSize, 4.0 + 14.0 * craters.next()});
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      double h = height[size_t(y) * kSize + size_t(x)];
+      for (const cCrater& c : spots) {
+        // Distance on the torus, so craters wrap across the edges.
+        double dx = std::fabs(x - c.x), dy = std::fabs(y - c.y);
+        dx = std::fmin(dx, kSize - dx);
+        dy = std::fmin(dy, kSize - dy);
+        const double d = std::sqrt(dx * dx + dy * dy) / c.radius;
+        if (d < 1.0) h -= 0.22 * (1.0 - d * d);
+        else if (d < 1.25) h += 0.12 * (1.0 - (d - 1.0) / 0.25);
+      }
+      const double fine = fractalNoise(x / 2.0, y / 2.0, 9.5, 515, 2, kSize / 2);
+      const double shade = 0.35 + 0.9 * h + 0.15 * (fine - 0.5);
+      setPixel(image, x, y, shade * 0.78, shade * 0.70, shade * 0.62);
+    }
+  }
+  return image;
+}
+
+// Stand-in for the font's glyph image until the text overlay's atlas is generated: it only
+// has to exist, so that a script loading it first sees it take texture entry 0, as the font
+// does at start-up. Fully transparent white.
+cImage makeFontStandIn() {
+  cImage image = blankImage(64, 64, 4);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) setPixel(image, x, y, 1.0, 1.0, 1.0, 0.0);
+  }
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kalvero_assets DATA_DIRECTORY\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "kalvero_assets: cannot create %s\n", dir.string().c_str());
+    return 1;
+  }
+  bool ok = true;
+  ok = ok && writeModel(dir, "cube", makeCube(), "cube from -1 to 1, one texture per face");
+  ok = ok && writeModel(dir, "floor", makeFloor(), "floor grid over -1000 .. 1000, texture every 250 units");
+  ok = ok && writeModel(dir, "ast1", makeAsteroid(), "asteroid, radius about 40");
+  ok = ok && writePng(dir, "checker", makeChecker());
+  const cImage rock = makeRock();
+  ok = ok && writePng(dir, "ast1", rock);
+  // The same rock under a name no model has: "load" probes models before images, so scripts
+  // asking for "ast1" get an asteroid object, never this image.
+  ok = ok && writePng(dir, "rock", rock);
+  ok = ok && writePng(dir, "font", makeFontStandIn());
+  if (!ok) {
+    std::fprintf(stderr, "kalvero_assets: cannot write into %s\n", dir.string().c_str());
+    return 1;
+  }
+  return 0;
+}
