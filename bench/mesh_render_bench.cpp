@@ -183,7 +183,62 @@ void BM_MeshFrame(benchmark::State& state) {
   deleteAllLights(*engine);
   deleteTexture(*engine, texture);
 }
-BENCHMARK(BM_MeshFrame)->ArgName("lit")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The yardstick: the same wall drawn with the least GL a textured indexed draw needs (one
+// transform, three array pointers and one glDrawElements per object), inside the same frame.
+void BM_PlainDrawSameWall(benchmark::State& state) {
+  cEngine* engine = benchEngine();
+  if (!engine) {
+    state.SkipWithError("no headless GL context");
+    return;
+  }
+  const TexIndex texture = checkerTexture(*engine);
+  cWall wall = buildWall(*engine, texture, false);
+  auto frame = [&]() {
+    if (!beginFrame(*engine)) return;
+    setupMonoView(*engine);
+    drawOpaquePass(*engine);
+    glBindTexture(GL_TEXTURE_2D, engine->textures[texture].glName);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (getenv("V_DEPTHMASK")) glDepthMask(GL_TRUE);
+    if (getenv("V_SMOOTH")) glShadeModel(GL_SMOOTH);
+    if (getenv("V_FLAT")) glShadeModel(GL_FLAT);
+    if (getenv("V_NOCULL")) glDisable(GL_CULL_FACE);
+    if (getenv("V_PRINT")) { GLint dm=0, sm=0; glGetIntegerv(GL_DEPTH_WRITEMASK,&dm); glGetIntegerv(GL_SHADE_MODEL,&sm); printf("dm %d sm %x cull %d blend %d alpha %d depth %d light %d fog %d cm %d\n", dm, sm, glIsEnabled(GL_CULL_FACE), glIsEnabled(GL_BLEND), glIsEnabled(GL_ALPHA_TEST), glIsEnabled(GL_DEPTH_TEST), glIsEnabled(GL_LIGHTING), glIsEnabled(GL_FOG), glIsEnabled(GL_COLOR_MATERIAL)); }
+    for (auto& object : wall) {
+      const cMeshGroup& group = object->groups[0];
+      glPushMatrix();
+      glTranslatef(object->position[0], object->position[1], object->position[2]);
+      ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, group.bufTexCoords);
+      glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+      ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, group.bufNormals);
+      glNormalPointer(GL_FLOAT, 0, nullptr);
+      ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, group.bufPositions);
+      glVertexPointer(3, GL_FLOAT, 0, nullptr);
+      ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, group.surfaces[0].indexBuffer);
+      glDrawElements(GL_TRIANGLES, 3 * group.surfaces[0].triangleCount, GL_UNSIGNED_SHORT, nullptr);
+      glPopMatrix();
+    }
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    drawTransparentPass(*engine);
+    presentFrame(*engine);
+    glFinish();
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  std::vector<double> frameMs;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters["median_ms"] = frameMs[frameMs.size() / 2];
+  for (auto& object : wall) destroyObject(*object);
+  deleteTexture(*engine, texture);
+}
+
+BENCHMARK(BM_MeshFrame)->ArgName("lit")->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainDrawSameWall)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

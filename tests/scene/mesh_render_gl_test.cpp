@@ -362,8 +362,6 @@ TEST_F(MeshRenderGlTest, LitTexturedCubeShowsTheLightColourOnItsLitSideOnly) {
   // A directional light from -x reaches the left face at 45 degrees and misses the right one.
   // Colour material makes the white diffuse colour the ambient one too; the current colour is
   // already white, so nothing but the pass itself can put that material in place.
-  static const float kModelAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};  // GL's default, stated
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kModelAmbient);
   const TexIndex texture = solidTexture(255, 255, 128);
   cObject& cube = newObject({cubeFaces(1.0f)}, 0.0f, 0.0f, -6.0f);
   cube.rotation[1] = 45.0f;
@@ -378,7 +376,7 @@ TEST_F(MeshRenderGlTest, LitTexturedCubeShowsTheLightColourOnItsLitSideOnly) {
   };
   const float c = std::sqrt(0.5f);
   const cRow rows[] = {
-      // lit: global ambient 0.2 everywhere, plus the light's colour times cos 45 on the left
+      // lit: the global ambient 0.2 everywhere, plus the light's colour times cos 45 on the left
       {0, {0.2f + c, 0.2f + 0.5f * c, 0.2f + c}, {0.2f, 0.2f, 0.2f}},
       // unlit: the diffuse colour on both faces
       {1, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
@@ -403,7 +401,11 @@ TEST_F(MeshRenderGlTest, UnlitClearedWithoutLightsLeavesLightingAsItWas) {
   quad.unlit = 0;
   beginPasses();
   for (bool before : {false, true}) {
-    if (before) glEnable(GL_LIGHTING); else glDisable(GL_LIGHTING);
+    if (before) {
+      glEnable(GL_LIGHTING);
+    } else {
+      glDisable(GL_LIGHTING);
+    }
     EXPECT_EQ(drawObjectFull(quad, 0), 1);
     EXPECT_EQ(glIsEnabled(GL_LIGHTING) == GL_TRUE, before);
   }
@@ -512,7 +514,7 @@ TEST(BlendFunctionTable, FullAndReducedColumns) {
   }
 }
 
-// GL's blend equation for one colour channel.
+// One factor of GL's blend equation, for colour channel `channel`.
 float blendFactor(GLenum factor, const float source[4], const float destination[4], int channel) {
   switch (factor) {
     case GL_ZERO: return 0.0f;
