@@ -171,6 +171,9 @@ void presentFrame(cEngine& engine) {
   if (engine.fadeActive) drawScreenFade(engine);
   checkGlErrors("frame");
   swapWindowBuffers(engine.deviceContext);
+  // An offscreen (pbuffer) swap does not flush: without this, headless runs queue every
+  // frame's drawing in the driver and grow without bound.
+  glFlush();
   for (int i = 0; i < engine.objectCount; ++i) {
     if (cObject* object = objectAt(engine, i)) object->updateFlag = 0;
   }
