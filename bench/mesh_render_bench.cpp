@@ -116,7 +116,13 @@ cWall buildWall(cEngine& engine, TexIndex texture, bool lit) {
   return wall;
 }
 
+// A 64 x 64 checker. Entry 0 means "no texture", and without a data directory nothing (not
+// even the font) holds it, so a stand-in takes it first when it is free.
 TexIndex checkerTexture(cEngine& engine) {
+  if (!engine.textures[0].used) {
+    const uint8_t grey[3] = {128, 128, 128};
+    createRenderTexture(engine, grey, 1, 1, GL_REPEAT);
+  }
   std::vector<uint8_t> pixels(64 * 64 * 3);
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
@@ -151,6 +157,10 @@ void BM_MeshFrame(benchmark::State& state) {
   }
   const bool lit = state.range(0) != 0;
   const TexIndex texture = checkerTexture(*engine);
+  if (texture <= 0) {
+    state.SkipWithError("no texture entry for the wall");
+    return;
+  }
   cWall wall = buildWall(*engine, texture, lit);
   if (lit) {
     cLight& light = *lightAt(*engine, createLight(*engine));
@@ -199,11 +209,6 @@ void BM_PlainDrawSameWall(benchmark::State& state) {
     drawOpaquePass(*engine);
     glBindTexture(GL_TEXTURE_2D, engine->textures[texture].glName);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    if (getenv("V_DEPTHMASK")) glDepthMask(GL_TRUE);
-    if (getenv("V_SMOOTH")) glShadeModel(GL_SMOOTH);
-    if (getenv("V_FLAT")) glShadeModel(GL_FLAT);
-    if (getenv("V_NOCULL")) glDisable(GL_CULL_FACE);
-    if (getenv("V_PRINT")) { GLint dm=0, sm=0; glGetIntegerv(GL_DEPTH_WRITEMASK,&dm); glGetIntegerv(GL_SHADE_MODEL,&sm); printf("dm %d sm %x cull %d blend %d alpha %d depth %d light %d fog %d cm %d\n", dm, sm, glIsEnabled(GL_CULL_FACE), glIsEnabled(GL_BLEND), glIsEnabled(GL_ALPHA_TEST), glIsEnabled(GL_DEPTH_TEST), glIsEnabled(GL_LIGHTING), glIsEnabled(GL_FOG), glIsEnabled(GL_COLOR_MATERIAL)); }
     for (auto& object : wall) {
       const cMeshGroup& group = object->groups[0];
       glPushMatrix();
@@ -237,8 +242,8 @@ void BM_PlainDrawSameWall(benchmark::State& state) {
   deleteTexture(*engine, texture);
 }
 
-BENCHMARK(BM_MeshFrame)->ArgName("lit")->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainDrawSameWall)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshFrame)->ArgName("lit")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainDrawSameWall)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

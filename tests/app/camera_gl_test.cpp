@@ -103,13 +103,18 @@ struct CameraGlTest : ::testing::Test {
   }
 
   // What the main loop draws before input is handled: colour and depth of the view, the
-  // frustum test result of every flagged object.
+  // frustum test result of every flagged object. The GL state the passes change is put back
+  // for the tests that run after these in the same process.
   void drawFrame() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     glDrawBuffer(GL_BACK);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setupMonoView(e);
     drawOpaquePass(e);
+    glPopClientAttrib();
+    glPopAttrib();
   }
 
   void press(SDL_Keycode key, int times = 1) {

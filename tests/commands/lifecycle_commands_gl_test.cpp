@@ -198,9 +198,13 @@ TEST_F(LifecycleGlTest, SelectionIsTheObjectUnderTheScreenCentre) {
   answer(kScene, "position", 0.0f, 0.0f, -60.0f);  // at z = 60, facing the triangle
   for (const float shipX : {0.0f, 40.0f}) {
     answer(kObject, "position", float(ship), shipX, 0.0f, 0.0f);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);  // the passes' GL state goes back for later tests
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setupMonoView(e);
     drawOpaquePass(e);
+    glPopClientAttrib();
+    glPopAttrib();
     EXPECT_EQ(answer(kStatus, "selection", 0.0f), shipX == 0.0f ? ship : -1) << shipX;
   }
 }
