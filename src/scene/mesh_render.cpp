@@ -37,13 +37,6 @@ void pointGroupArrays(const cMeshGroup& group) {
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
 }
 
-void drawElements(cObject& object, const cSurface& surface) {
-  ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, surface.indexBuffer);
-  glDrawElements(object.drawMode, 3 * surface.triangleCount, GL_UNSIGNED_SHORT, nullptr);
-  ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-  object.engine->primitiveCount += surface.triangleCount;
-}
-
 // Colour material tracks ambient and diffuse, so both follow the diffuse colour; specular and
 // shininess come from the surface. Mesa refreshes a tracked material only when the current
 // colour changes, and ignores glMaterial for tracked values while tracking is on: a surface
@@ -109,29 +102,20 @@ void unbindPrograms(const cBoundPrograms& bound) {
   if (bound.fragment) glDisable(GL_FRAGMENT_PROGRAM_ARB);
 }
 
-void selectUnit(GLenum unit) {
-  ext::glActiveTextureARB(unit);
-  ext::glClientActiveTextureARB(unit);
-}
-
-GLuint glTexture(const cEngine& engine, TexIndex index) {
-  return index > 0 && index < kTextureTableSize ? engine.textures[index].glName : 0;
-}
-
 // Unit 1 multiplies (or adds) the lightmap through the object's own texture coordinates.
 void beginLightmapUnit(const cObject& object, const cMeshGroup& group, const cSurface& surface) {
-  selectUnit(GL_TEXTURE1_ARB);
+  selectTextureUnit(GL_TEXTURE1_ARB);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, group.bufTexCoords);
   glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-  glBindTexture(GL_TEXTURE_2D, glTexture(*object.engine, surface.lightmapTexture));
+  glBindTexture(GL_TEXTURE_2D, textureName(*object.engine, surface.lightmapTexture));
   glEnable(GL_TEXTURE_2D);
   const bool add = surface.baseTexture != 0 && !object.lightmapModulate;
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, add ? GL_ADD : GL_MODULATE);
 }
 
 void endLightmapUnit() {
-  selectUnit(GL_TEXTURE1_ARB);
+  selectTextureUnit(GL_TEXTURE1_ARB);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glDisable(GL_TEXTURE_2D);
@@ -157,14 +141,14 @@ TexIndex beginEnvironmentUnit(const cObject& object, const cSurface& surface) {
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
     glEnable(GL_TEXTURE_GEN_R);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, glTexture(engine, cube));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, textureName(engine, cube));
   } else {
     glEnable(GL_TEXTURE_2D);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
-    glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.envTexture));
+    glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.envTexture));
   }
   return cube;
 }
@@ -221,11 +205,27 @@ void reducedSurfaceColour(const cObject& object, const cSurface& surface, int la
   if (surface.transparent) {
     // Cut-out alpha still shapes the silhouette.
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.baseTexture));
+    glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.baseTexture));
   }
 }
 
 }  // namespace
+
+void drawSurfaceElements(cObject& object, const cSurface& surface) {
+  ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, surface.indexBuffer);
+  glDrawElements(object.drawMode, 3 * surface.triangleCount, GL_UNSIGNED_SHORT, nullptr);
+  ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+  object.engine->primitiveCount += surface.triangleCount;
+}
+
+void selectTextureUnit(GLenum unit) {
+  ext::glActiveTextureARB(unit);
+  ext::glClientActiveTextureARB(unit);
+}
+
+GLuint textureName(const cEngine& engine, TexIndex index) {
+  return index > 0 && index < kTextureTableSize ? engine.textures[index].glName : 0;
+}
 
 void blendFunctionFor(int mode, bool reducedPass, GLenum& source, GLenum& destination) {
   struct cBlendRow {
@@ -328,7 +328,7 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
   }
   if (surface.baseTexture != 0) {
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.baseTexture));
+    glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.baseTexture));
   } else {
     glDisable(GL_TEXTURE_2D);
   }
@@ -336,12 +336,12 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
   TexIndex cube = 0;
   if (environment) cube = beginEnvironmentUnit(object, surface);
 
-  drawElements(object, surface);
+  drawSurfaceElements(object, surface);
   drawn += surface.triangleCount;
 
   if (environment) endEnvironmentUnit(cube);
   if (lightmapUnit) endLightmapUnit();
-  selectUnit(GL_TEXTURE0_ARB);
+  selectTextureUnit(GL_TEXTURE0_ARB);
   glEnable(GL_TEXTURE_2D);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -423,7 +423,7 @@ int drawObjectReduced(cObject& object, int layer, bool black) {
     for (cSurface& surface : group.surfaces) {
       if (layer >= 0 && (surface.transparent || group.blendMode != 0)) enableBlendFor(group, true);
       reducedSurfaceColour(object, surface, layer, black);
-      drawElements(object, surface);
+      drawSurfaceElements(object, surface);
     }
   }
   ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);

@@ -25,6 +25,14 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface);
 // The blend function of a group's blend mode; the reduced pass knows fewer modes.
 void blendFunctionFor(int mode, bool reducedPass, GLenum& source, GLenum& destination);
 
+// Shared by the mesh passes and the material passes.
+// Draws the surface's triangles from its element buffer and counts them.
+void drawSurfaceElements(cObject& object, const cSurface& surface);
+// Makes a texture unit both the active and the client-active one.
+void selectTextureUnit(GLenum unit);
+// The GL name of a texture-table entry; 0 for index 0 or outside the table.
+GLuint textureName(const cEngine& engine, TexIndex index);
+
 // Light slot 0's position when that light exists and is on; false otherwise.
 bool lightZeroPosition(const cEngine& engine, float position[3]);
 

@@ -13,15 +13,6 @@ namespace {
 
 constexpr GLbitfield kAllAttributes = 0xFFFFF;
 
-GLuint glTexture(const cEngine& engine, TexIndex index) {
-  return index > 0 && index < kTextureTableSize ? engine.textures[index].glName : 0;
-}
-
-void selectUnit(GLenum unit) {
-  ext::glActiveTextureARB(unit);
-  ext::glClientActiveTextureARB(unit);
-}
-
 void combine(GLenum function, GLenum source0, GLenum source1) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(function));
@@ -36,13 +27,6 @@ bool lightZeroReady(const cEngine& engine) {
   return engine.lightCount > 0 && lightZeroPosition(engine, unused);
 }
 
-void drawElements(cObject& object, const cSurface& surface) {
-  ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, surface.indexBuffer);
-  glDrawElements(object.drawMode, 3 * surface.triangleCount, GL_UNSIGNED_SHORT, nullptr);
-  ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-  object.engine->primitiveCount += surface.triangleCount;
-}
-
 // Unit 0 takes the dot product of the light vector (primary colour, from the program) with the
 // normal or specular map; unit 1 then works on that result. Tangents ride in unit 1's texture
 // coordinates and binormals in the secondary colour.
@@ -55,7 +39,7 @@ bool beginDot3(cObject& object, cMeshGroup& group, cSurface& surface, TexIndex m
   glPushAttrib(kAllAttributes);
   ext::glActiveTextureARB(GL_TEXTURE0_ARB);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, glTexture(engine, map));
+  glBindTexture(GL_TEXTURE_2D, textureName(engine, map));
   combine(GL_DOT3_RGB, GL_PRIMARY_COLOR, GL_TEXTURE);
   ext::glActiveTextureARB(GL_TEXTURE1_ARB);
   if (engine.arbPrograms) {
@@ -77,13 +61,13 @@ bool beginDot3(cObject& object, cMeshGroup& group, cSurface& surface, TexIndex m
 
 void endDot3(const cEngine& engine) {
   if (engine.arbPrograms) glDisable(GL_VERTEX_PROGRAM_ARB);
-  selectUnit(GL_TEXTURE1_ARB);
+  selectTextureUnit(GL_TEXTURE1_ARB);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glDisable(GL_TEXTURE_2D);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
   glPopAttrib();
-  selectUnit(GL_TEXTURE0_ARB);
+  selectTextureUnit(GL_TEXTURE0_ARB);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
@@ -95,12 +79,12 @@ int drawDot3DiffusePass(cObject& object, cMeshGroup& group, cSurface& surface) {
   ext::glActiveTextureARB(GL_TEXTURE1_ARB);
   if (surface.baseTexture != 0) {
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.baseTexture));
+    glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.baseTexture));
   } else {
     glDisable(GL_TEXTURE_2D);
   }
   combine(GL_MODULATE, GL_PREVIOUS, GL_TEXTURE);
-  drawElements(object, surface);
+  drawSurfaceElements(object, surface);
   endDot3(engine);
   return surface.triangleCount;
 }
@@ -113,13 +97,13 @@ int drawDot3SpecularPass(cObject& object, cMeshGroup& group, cSurface& surface) 
   // map stands in.
   ext::glActiveTextureARB(GL_TEXTURE1_ARB);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.baseTexture != 0 ? surface.baseTexture : surface.specularMap));
+  glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.baseTexture != 0 ? surface.baseTexture : surface.specularMap));
   combine(GL_SUBTRACT, GL_PREVIOUS, GL_CONSTANT);
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, object.specularBias);
   glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  drawElements(object, surface);
+  drawSurfaceElements(object, surface);
   static const float kNoColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   ext::glActiveTextureARB(GL_TEXTURE1_ARB);
   glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
@@ -152,12 +136,12 @@ int drawEmbossPass(cObject& object, cMeshGroup& group, cSurface& surface) {
   ext::glActiveTextureARB(GL_TEXTURE0_ARB);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-  glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.bumpTexture));
+  glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.bumpTexture));
   ext::glActiveTextureARB(GL_TEXTURE1_ARB);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
-  glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.bumpTexture2));
+  glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.bumpTexture2));
 
   float light[3];
   lightInModelSpace(object, light);
@@ -204,7 +188,7 @@ int drawLightmapPass(cObject& object, cMeshGroup& group, cSurface& surface) {
   const cEngine& engine = *object.engine;
   glEnable(GL_TEXTURE_2D);
   glColor4fv(surface.diffuse);
-  glBindTexture(GL_TEXTURE_2D, glTexture(engine, surface.lightmapTexture));
+  glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.lightmapTexture));
   glBegin(GL_TRIANGLES);
   for (int32_t t = 0; t < surface.triangleCount; ++t) {
     for (int c = 0; c < 3; ++c) {
