@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   }
   if (!options.script.empty()) {
     const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
-    startScript(*gEngine, program, seed);
+    gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
   }
   int exitCode = runMainLoop();
   if (exitCode == 0) exitCode = finishWithFrame(options);

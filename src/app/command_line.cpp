@@ -47,7 +47,7 @@ std::string cCommandLine::*fileFlag(const char* flag) {
 const char* usageText() {
   return "usage: kalvero [options]\n"
          "  --script FILE        run a scene script (.ks)\n"
-         "  --frames N           stop after N presented frames\n"
+         "  --frames N           stop after N presented frames (with --script: from its first command)\n"
          "  --screenshot FILE    save the last presented frame as PNG when the program ends\n"
          "  --size WxH           window size (default 1200x800)\n"
          "  --fullscreen         cover the whole screen\n"

@@ -54,6 +54,8 @@ void drawMonoFrame(cEngine& engine) {
 }
 
 void countPresentedFrame(cEngine& engine) {
+  if (gRunControl.countFromScriptStart && !scriptHasStarted(engine)) return;
+  gRunControl.countFromScriptStart = 0;
   gRunControl.framesPresented += 1;
   if (gRunControl.frameLimit > 0 && gRunControl.framesPresented >= gRunControl.frameLimit) {
     engine.running = 0;

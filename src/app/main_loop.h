@@ -11,6 +11,7 @@
 struct cRunControl {
   int32_t frameLimit = 0;       // stop after this many presented frames; 0 = no limit
   int32_t framesPresented = 0;
+  uint8_t countFromScriptStart = 0;  // with a script, frames count once it has started
 };
 
 extern cRunControl gRunControl;

@@ -16,6 +16,7 @@ namespace {
 
 struct cProducerThread {
   std::atomic<bool> cancel{false};
+  std::atomic<bool> finished{false};
   std::thread thread;
 };
 
@@ -58,6 +59,7 @@ void consumeRecord(cScriptRunner& runner, cCommand& record, uint8_t kind, Comman
   }
   record.index = float(result);
   record.kind.store(kCommandConsumed, std::memory_order_release);
+  runner.recordsConsumed += 1;
 }
 
 }  // namespace
@@ -119,12 +121,23 @@ int stepActiveRunner(cEngine& engine) {
   return runnerStep(*runner);
 }
 
+bool scriptHasStarted(const cEngine& engine) {
+  const cScriptRunner* runner = scriptRunner(engine);
+  if (!runner || runner->recordsConsumed > 0) return true;
+  return runner->handle.finished && runner->handle.finished->load(std::memory_order_acquire);
+}
+
 cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body) {
   cProducerThread* producer = new cProducerThread;
   cCommandWriter writer = makeCommandWriter(&producer->cancel);
-  producer->thread = std::thread([writer, body = std::move(body)]() mutable { body(writer); });
+  std::atomic<bool>* finished = &producer->finished;
+  producer->thread = std::thread([writer, finished, body = std::move(body)]() mutable {
+    body(writer);
+    finished->store(true, std::memory_order_release);
+  });
   cRunnerHandle handle;
   handle.close = closeProducerThread;
   handle.owner = producer;
+  handle.finished = finished;
   return handle;
 }

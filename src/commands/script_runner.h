@@ -4,6 +4,7 @@
 // whose waits end when the runner is deleted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -16,6 +17,7 @@
 struct cRunnerHandle {
   void (*close)(void* owner) = nullptr;
   void* owner = nullptr;
+  const std::atomic<bool>* finished = nullptr;  // set by the producer when it has ended, if known
 };
 
 struct cScriptRunner {
@@ -26,6 +28,7 @@ struct cScriptRunner {
   int32_t interval = 0;          // ms between two steps
   uint8_t stepping = 0;          // inside runnerStep: deletion then waits for the step's end
   uint8_t deleteAfterStep = 0;   // deleted by one of its own commands ("cleanup")
+  uint32_t recordsConsumed = 0;  // records handed back so far
 };
 
 // Places an active runner in slot 8004, due at once. Returns 1, or 0 when the slot is taken.
@@ -44,6 +47,11 @@ int runnerStep(cScriptRunner& runner, CommandDispatch dispatch = dispatchCommand
 // active (an unrecognised command clears active and so stops consumption). Returns runnerStep's
 // result, or 0.
 int stepActiveRunner(cEngine& engine);
+
+// True once the runner in slot 8004 has consumed a record, its producer has ended, or there is
+// no runner: from then on the scene holds what the script built first. A frame limit counts
+// frames from there, so that a slow-starting script is not cut off before it drew anything.
+bool scriptHasStarted(const cEngine& engine);
 
 // Runs body on a new thread with a writer whose waits give up once the returned handle is
 // closed; closing then joins the thread. The body should also test writerCancelled between

@@ -286,3 +286,32 @@ TEST_F(RunnerTest, DeletionStopsAndJoinsAProducerThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame limit counts from the script's start: its first consumed record, or the end of a
+// producer that never wrote one.
+TEST_F(RunnerTest, ScriptStartsWithItsFirstRecordOrItsEnd) {
+  deleteScriptRunner(*engine);
+  EXPECT_TRUE(scriptHasStarted(*engine)) << "no runner: nothing to wait for";
+
+  std::atomic<bool> release{false};
+  ASSERT_EQ(createScriptRunner(*engine, 0, startProducerThread([&](cCommandWriter& w) {
+              while (!release.load()) std::this_thread::yield();
+              float result = 0.0f;
+              waitCommandResult(w, postCommand(w, 0, "transp", 0.25f), &result);
+            })), 1);
+  stepActiveRunner(*engine);
+  EXPECT_FALSE(scriptHasStarted(*engine));
+  release = true;
+  while (!scriptHasStarted(*engine)) stepActiveRunner(*engine);
+  EXPECT_EQ(engine->alphaCutoff, 0.25f);
+  deleteScriptRunner(*engine);
+
+  ASSERT_EQ(createScriptRunner(*engine, 0, startProducerThread([](cCommandWriter&) {})), 1);
+  while (!scriptHasStarted(*engine)) std::this_thread::yield();
+  EXPECT_EQ(scriptRunner(*engine)->recordsConsumed, 0u);
+  deleteScriptRunner(*engine);
+}
+
+}  // namespace
