@@ -19,6 +19,7 @@
 
 #include "app/engine.h"
 #include "app/main_loop.h"
+#include "bench_engine.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
 #include "scene/geometry.h"
@@ -43,19 +44,14 @@ void APIENTRY countingBufferData(GLenum target, GLsizeiptrARB size, const void* 
   gRealBufferData(target, size, data, usage);
 }
 
-cEngine* benchEngine() {
-  if (gEngine) return gEngine;
-  cStartupOptions options;
-  options.headless = true;
-  options.demo = false;
-  options.seeded = true;
-  if (!startupEngine(options)) return nullptr;
-  std::atexit(shutdownEngine);
-  if (ext::wglSwapIntervalEXT) ext::wglSwapIntervalEXT(0);  // measure drawing, not pacing
-  // Every buffer upload goes through this entry point: count them.
-  gRealBufferData = ext::glBufferDataARB;
-  ext::glBufferDataARB = countingBufferData;
-  return gEngine;
+// The shared engine, with every buffer upload counted through this entry point.
+cEngine* countingEngine() {
+  cEngine* engine = benchEngine();
+  if (engine && !gRealBufferData) {
+    gRealBufferData = ext::glBufferDataARB;
+    ext::glBufferDataARB = countingBufferData;
+  }
+  return engine;
 }
 
 // A gently curved 16 x 40 grid, 1.6 x 2 units, facing the camera.
@@ -150,7 +146,7 @@ void drawOneFrame(cEngine& engine, cWall& wall) {
 }
 
 void BM_MeshFrame(benchmark::State& state) {
-  cEngine* engine = benchEngine();
+  cEngine* engine = countingEngine();
   if (!engine) {
     state.SkipWithError("no headless GL context");
     return;
@@ -196,7 +192,7 @@ void BM_MeshFrame(benchmark::State& state) {
 // The yardstick: the same wall drawn with the least GL a textured indexed draw needs (one
 // transform, three array pointers and one glDrawElements per object), inside the same frame.
 void BM_PlainDrawSameWall(benchmark::State& state) {
-  cEngine* engine = benchEngine();
+  cEngine* engine = countingEngine();
   if (!engine) {
     state.SkipWithError("no headless GL context");
     return;

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "font_atlas.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -190,8 +192,11 @@ void addQuad(cMesh& mesh, int a, int b, int c, int d) {
   for (int v : {a, b, c, a, c, d}) mesh.corners.push_back({v, v});
 }
 
-// A cube from -1 to 1: four vertices per face so each face carries the whole texture.
+// A cube from -50 to 50, four vertices per face so each face carries the whole texture. Its size
+// matters to the built-in scene: scaled by 200 it becomes a sky box 10,000 units across the
+// camera, big enough to hold the light and flare 4,243 units out in front of its walls.
 cMesh makeCube() {
+  constexpr double kHalf = 50.0;
   struct cFace {
     cVec3 normal, u, v;  // outward normal; u and v span the face, u x v = normal
   };
@@ -205,7 +210,7 @@ cMesh makeCube() {
   for (const cFace& face : faces) {
     const int first = int(mesh.positions.size());
     for (const auto& c : corners) {
-      mesh.positions.push_back(face.normal + face.u * c[0] + face.v * c[1]);
+      mesh.positions.push_back((face.normal + face.u * c[0] + face.v * c[1]) * kHalf);
       mesh.texCoords.push_back({(c[0] + 1.0) * 0.5, (c[1] + 1.0) * 0.5});
     }
     addQuad(mesh, first, first + 1, first + 2, first + 3);
@@ -317,7 +322,7 @@ double asteroidRadius(cVec3 n) {
 // straddle the u = 0/1 seam take extra coordinates past 1 (the texture repeats), which the
 // importer turns into split vertices.
 cMesh makeAsteroid() {
-  constexpr double kRadius = 40.0;
+  constexpr double kRadius = 20.0;  // about 40 units across
   const cVec3 kSquash{1.25, 0.8, 1.0};
   std::vector<cVec3> directions;
   std::vector<int> triangles;
@@ -398,6 +403,102 @@ cImage makeChecker() {
   return image;
 }
 
+// 512 x 512 deep-space backdrop that tiles, for a cube seen from inside: a dim blue and violet
+// nebula with darker dust lanes, a sparse field of faint stars and a few bright ones with a halo.
+// The sky cube is drawn at low opacity over the clear colour, so the stars are kept bright.
+cImage makeSky() {
+  constexpr int kSize = 512;
+  cImage image = blankImage(kSize, kSize, 3);
+  std::vector<double> light(size_t(kSize) * kSize * 3, 0.0);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double cloud = fractalNoise(x / 64.0, y / 64.0, 0.5, 901, 5, kSize / 64);
+      const double dust = fractalNoise(x / 32.0, y / 32.0, 3.5, 917, 4, kSize / 32);
+      const double glow = std::pow(std::fmax(0.0, cloud - 0.35) / 0.65, 1.6) * (0.55 + 0.45 * dust);
+      const double tint = fractalNoise(x / 128.0, y / 128.0, 9.0, 933, 2, kSize / 128);
+      double* p = &light[(size_t(y) * kSize + size_t(x)) * 3];
+      p[0] = 0.02 + glow * (0.25 + 0.35 * tint);
+      p[1] = 0.02 + glow * 0.22;
+      p[2] = 0.05 + glow * (0.55 - 0.15 * tint);
+    }
+  }
+  cSequence stars{4242};
+  auto addLight = [&](int x, int y, double r, double g, double b) {
+    x = ((x % kSize) + kSize) % kSize;
+    y = ((y % kSize) + kSize) % kSize;
+    double* p = &light[(size_t(y) * kSize + size_t(x)) * 3];
+    p[0] += r;
+    p[1] += g;
+    p[2] += b;
+  };
+  for (int i = 0; i < 1400; ++i) {
+    const int x = int(stars.next() * kSize), y = int(stars.next() * kSize);
+    const double brightness = 0.25 + 0.75 * std::pow(stars.next(), 3.0);
+    const double warmth = stars.next();
+    addLight(x, y, brightness * (0.8 + 0.2 * warmth), brightness * 0.85, brightness * (1.0 - 0.2 * warmth));
+  }
+  for (int i = 0; i < 24; ++i) {
+    const int cx = int(stars.next() * kSize), cy = int(stars.next() * kSize);
+    const double brightness = 0.6 + 0.4 * stars.next();
+    for (int dy = -4; dy <= 4; ++dy) {
+      for (int dx = -4; dx <= 4; ++dx) {
+        const double fall = std::exp(-(dx * dx + dy * dy) / 2.5) + ((dx == 0 || dy == 0) ? 0.15 / (1 + dx * dx + dy * dy) : 0.0);
+        addLight(cx + dx, cy + dy, brightness * fall, brightness * fall * 0.95, brightness * fall);
+      }
+    }
+  }
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double* p = &light[(size_t(y) * kSize + size_t(x)) * 3];
+      setPixel(image, x, y, p[0], p[1], p[2]);
+    }
+  }
+  return image;
+}
+
+// 128 x 128 star glow: a white-hot core fading through warm yellow, soft rays on the axes and
+// diagonals; the alpha carries the shape, for additive billboards.
+cImage makeStar() {
+  constexpr int kSize = 128;
+  cImage image = blankImage(kSize, kSize, 4);
+  const double centre = (kSize - 1) / 2.0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = (x - centre) / centre, dy = (y - centre) / centre;
+      const double r = std::sqrt(dx * dx + dy * dy);
+      const double edge = std::fmax(0.0, 1.0 - r);  // nothing reaches the border
+      const double core = std::exp(-r * r * 60.0);
+      const double halo = std::exp(-r * 4.5) * edge;
+      const double angle = std::atan2(dy, dx);
+      const double rays = std::pow(std::fabs(std::cos(2.0 * angle)), 40.0) * std::exp(-r * 3.0) * edge * 0.6 +
+                          std::pow(std::fabs(std::cos(2.0 * angle + kPi / 2)), 60.0) * std::exp(-r * 5.0) * edge * 0.3;
+      const double a = std::fmin(1.0, core + halo + rays);
+      setPixel(image, x, y, 1.0, 0.85 + 0.15 * core, 0.6 + 0.4 * core, a);
+    }
+  }
+  return image;
+}
+
+// 128 x 128 smoke puff: soft, lumpy, white with a noisy alpha that falls to 0 well inside the
+// border so that billboards never show their edges.
+cImage makeSmoke() {
+  constexpr int kSize = 128;
+  cImage image = blankImage(kSize, kSize, 4);
+  const double centre = (kSize - 1) / 2.0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = (x - centre) / centre, dy = (y - centre) / centre;
+      const double r = std::sqrt(dx * dx + dy * dy);
+      const double lumps = fractalNoise(x / 16.0, y / 16.0, 1.5, 555, 4);
+      const double falloff = std::fmax(0.0, 1.0 - r * (1.05 + 0.35 * (lumps - 0.5) * 2.0));
+      const double a = std::pow(falloff, 1.8) * (0.55 + 0.45 * lumps);
+      const double shade = 0.85 + 0.15 * lumps;
+      setPixel(image, x, y, shade, shade, shade, a);
+    }
+  }
+  return image;
+}
+
 // 256 x 256 rock that tiles in both directions: brown-grey noise with pale speckles and dark
 // crater spots.
 cImage makeRock() {
@@ -437,17 +538,6 @@ cImage makeRock() {
   return image;
 }
 
-// Stand-in for the font's glyph image until the text overlay's atlas is generated: it only
-// has to exist, so that a script loading it first sees it take texture entry 0, as the font
-// does at start-up. Fully transparent white.
-cImage makeFontStandIn() {
-  cImage image = blankImage(64, 64, 4);
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) setPixel(image, x, y, 1.0, 1.0, 1.0, 0.0);
-  }
-  return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -463,16 +553,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
-  ok = ok && writeModel(dir, "cube", makeCube(), "cube from -1 to 1, one texture per face");
+  ok = ok && writeModel(dir, "cube", makeCube(), "cube from -50 to 50, one texture per face");
   ok = ok && writeModel(dir, "floor", makeFloor(), "floor grid over -1000 .. 1000, texture every 250 units");
-  ok = ok && writeModel(dir, "ast1", makeAsteroid(), "asteroid, radius about 40");
+  ok = ok && writeModel(dir, "ast1", makeAsteroid(), "asteroid, about 40 units across");
   ok = ok && writePng(dir, "checker", makeChecker());
   const cImage rock = makeRock();
   ok = ok && writePng(dir, "ast1", rock);
   // The same rock under a name no model has: "load" probes models before images, so scripts
   // asking for "ast1" get an asteroid object, never this image.
   ok = ok && writePng(dir, "rock", rock);
-  ok = ok && writePng(dir, "font", makeFontStandIn());
+  ok = ok && writePng(dir, "sky", makeSky());
+  ok = ok && writePng(dir, "star", makeStar());
+  ok = ok && writePng(dir, "smoke", makeSmoke());
+  // The HUD draws it at 0.6 scale: 32 pixels per em keep that about 19 pixels high on screen.
+  cFontAtlas font;
+  ok = ok && buildFontAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 32, font);
+  bool fontChanged = false;
+  ok = ok && writePng(dir, "font", cImage{font.width, font.height, 4, font.rgba}) &&
+       writeIfChanged(dir / "font.fnt", font.description, fontChanged);
   if (!ok) {
     std::fprintf(stderr, "kalvero_assets: cannot write into %s\n", dir.string().c_str());
     return 1;

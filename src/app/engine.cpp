@@ -8,10 +8,16 @@
 #include <ctime>
 
 #include "app/data_paths.h"
+#include "app/demo_scene.h"
 #include "app/pools.h"
+#include "app/text.h"
 #include "app/window.h"
 #include "commands/script_runner.h"
+#include "entities/flares.h"
+#include "entities/particles.h"
+#include "physics/physics.h"
 #include "platform/platform.h"
+#include "render/light_scatter.h"
 #include "render/programs.h"
 #include "render/textures.h"
 #include "scene/lights.h"
@@ -39,6 +45,7 @@ bool startupEngine(const cStartupOptions& options) {
   cEngine& engine = *gEngine;
   std::srand(unsigned(std::time(nullptr)));
   engine.nowTick = tickCount();
+  initPhysics(engine, 0.0f, -10.0f, 0.0f);
   FreeImage_Initialise(FALSE);
 
   applyCommandLine(engine, options);
@@ -49,6 +56,7 @@ bool startupEngine(const cStartupOptions& options) {
   geometry.width = int16_t(options.width);
   geometry.height = int16_t(options.height);
   if (!createWindowAndContext(engine, geometry)) return false;
+  if (options.demo) buildDemoScene(engine);
 
   engine.running = 1;
   return true;
@@ -56,12 +64,16 @@ bool startupEngine(const cStartupOptions& options) {
 
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
+  deleteLightScatter(engine);
   deleteScriptRunner(engine);
+  deleteAllFlares(engine);
+  deleteAllParticles(engine);
   for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {
     if (objectAt(engine, position)) deleteObject(engine, position);
   }
   deleteAllLights(engine);
   resetPoolCounters(engine);
+  freeFontTables(engine);
   if (engine.fontTexture != 0) deleteTexture(engine, engine.fontTexture);
   if (engine.envCubeMap != 0) deleteTexture(engine, engine.envCubeMap);
   engine.fontTexture = 0;
@@ -79,6 +91,7 @@ void shutdownEngine() {
     deleteAllTextures(engine);
   }
   FreeImage_DeInitialise();
+  shutdownPhysics(engine);
   if (engine.glContext || engine.window) destroyWindowAndContext(engine);
   platformQuit();
   delete gEngine;

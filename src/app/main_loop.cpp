@@ -6,11 +6,16 @@
 #include <GL/gl.h>
 
 #include "app/input.h"
+#include "app/overlays.h"
 #include "app/screen_fade.h"
 #include "app/ticks.h"
 #include "commands/script_runner.h"
+#include "entities/flares.h"
+#include "entities/particles.h"
+#include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
+#include "render/light_scatter.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
@@ -93,12 +98,14 @@ int beginFrame(cEngine& engine) {
   engine.primitiveCount = 0;
   stepActiveRunner(engine);
   if (!engine.running || !engine.glContext) return 0;
+  stepPhysics(engine);
   makeContextCurrent(engine.deviceContext, engine.glContext);
   updateEntities(engine);
   if (!frameDue(engine)) {
     sleepMilliseconds(10);
     return 0;
   }
+  if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
   glDrawBuffer(GL_BACK);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   return 1;
@@ -158,7 +165,12 @@ void drawTransparentPass(cEngine& engine) {
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GEQUAL, engine.alphaCutoff);
   }
-  // Flares, then particle systems, draw here with additive blending and no depth writes.
+  for (int i = 0; i < engine.flareCount; ++i) {
+    if (cFlare* flare = flareAt(engine, i)) drawFlare(*flare);
+  }
+  for (int i = 0; i < engine.particleCount; ++i) {
+    if (cParticle* system = particleAt(engine, i)) drawParticleSystem(*system);
+  }
   glDisable(GL_ALPHA_TEST);
   glFrontFace(GL_CCW);
   glEnable(GL_CULL_FACE);
@@ -169,8 +181,11 @@ void drawTransparentPass(cEngine& engine) {
 }
 
 void presentFrame(cEngine& engine) {
+  if (cLightScatter* scatter = lightScatter(engine)) scatterComposite(*scatter);
+  if (engine.geometryMode != 0) drawGeometryOverlay(engine);
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
   if (engine.fadeActive) drawScreenFade(engine);
+  if (engine.showInfo) drawOverlay2D(engine);
   checkGlErrors("frame");
   swapWindowBuffers(engine.deviceContext);
   // An offscreen (pbuffer) swap does not flush: without this, headless runs queue every

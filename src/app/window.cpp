@@ -11,6 +11,7 @@
 
 #include "app/camera.h"
 #include "app/log.h"
+#include "app/text.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/programs.h"
@@ -96,6 +97,7 @@ int createWindowAndContext(cEngine& engine, const cWindowGeometry& geometry) {
   applyFog(engine);
   resizeView(engine, -1, -1, 0.0f);
   deleteAllTextures(engine);
+  loadFont(engine);  // first after the emptied table: the font image takes entry 0
   createBuiltinPrograms(engine);
 
   engine.frameInterval = 0;

@@ -7,6 +7,8 @@
 #include "app/pools.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/scene_commands.h"
+#include "entities/flares.h"
+#include "entities/particles.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
 #include "commands/script_runner.h"
@@ -35,8 +37,8 @@ const cKindRow kKinds[] = {
     {1, "cObject", TargetRule::Pooled, PoolKind::Object, 0, objectCommands},
     {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, nullptr},
     {3, "cWater", TargetRule::Pooled, PoolKind::Water, 0, nullptr},
-    {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, nullptr},
-    {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, nullptr},
+    {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, particleCommands},
+    {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, flareCommands},
     {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, lightCommands},
     {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, nullptr},
     {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, nullptr},

@@ -13,6 +13,8 @@
 #include "app/log.h"
 #include "app/number.h"
 #include "app/pools.h"
+#include "entities/flares.h"
+#include "entities/particles.h"
 #include "render/programs.h"
 #include "render/textures.h"
 #include "scene/lights.h"
@@ -49,8 +51,8 @@ void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_
 }
 
 const cCommandWord<LifecycleCommand> kNewClasses[] = {
-    {"cFramer", newPooledNotBuilt}, {"cDeform", newPooledNotBuilt},   {"cParticle", newPooledNotBuilt},
-    {"cLight", newLight},           {"cFlare", newPooledNotBuilt},    {"cWater", newPooledNotBuilt},
+    {"cFramer", newPooledNotBuilt}, {"cDeform", newPooledNotBuilt},   {"cParticle", newParticleCommand},
+    {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
     {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
     {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
     {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
@@ -77,8 +79,8 @@ void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { 
 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
-    {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteNothing},
-    {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteNothing},
+    {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
+    {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
     {"cSkybox", deleteNothing},  {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
     {"all", deleteAll},
 };
@@ -119,8 +121,8 @@ void statusSelection(cEngine& engine, const char*, const cCommandValues&, int32_
 }
 
 const cCommandWord<LifecycleCommand> kStatusQueries[] = {
-    {"cFramer", statusOfEmptyKind},     {"cDeform", statusOfEmptyKind},     {"cParticle", statusOfEmptyKind},
-    {"cLight", statusLightActive},      {"cFlare", statusOfEmptyKind},      {"cWater", statusOfEmptyKind},
+    {"cFramer", statusOfEmptyKind},     {"cDeform", statusOfEmptyKind},     {"cParticle", statusParticleCommand},
+    {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
     {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
     {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
     {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},

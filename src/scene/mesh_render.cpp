@@ -8,6 +8,7 @@
 #include <GL/glext.h>
 
 #include "app/pools.h"
+#include "physics/physics.h"
 #include "render/gl_extensions.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
@@ -351,7 +352,7 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
 int drawObjectFull(cObject& object, int pass) {
   if (!object.active) return 0;
   const cEngine& engine = *object.engine;
-  // Objects with dynamic bodies take their pose from the physics world here once it exists.
+  syncObjectFromBody(object);
   beginObjectTransform(object);
   if (pass == 0 && object.updateFlag) frustumTestObject(object);
   if (object.renderScaleOn) glScalef(object.renderScale[0], object.renderScale[1], object.renderScale[2]);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "physics/physics.h"
 #include "render/gl_extensions.h"
 #include "scene/geometry.h"
 
@@ -397,7 +398,7 @@ void destroyObject(cObject& object) {
     deleteBuffer(group.bufBinormals);
     for (cSurface& surface : group.surfaces) deleteBuffer(surface.indexBuffer);
   }
-  // The rigid body is released with the physics world's help once bodies exist.
+  releaseRigidBody(object);
   if (object.vertexProgram != -1 || object.fragmentProgram != -1) {
     if (ext::glDeleteProgramsARB) {
       for (int32_t* program : {&object.vertexProgram, &object.fragmentProgram}) {

@@ -117,3 +117,18 @@ TEST(CliGl, ScriptErrorsStopBeforeStartUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built-in scene's first frame is fixed by the seed alone (one physics sub-step, the first
+// particle births), so a user can check a build against a reference frame of their own.
+TEST(CliGl, TheSeededDemoMatchesItsOwnFirstFrameAndNotAnotherSeed) {
+  const std::string shot = scratchPath("cli_demo_seed3.png");
+  const std::string demo = "--headless --size 320x200 --frames 1 ";
+  ASSERT_EQ(run(demo + "--seed 3 --screenshot " + shot), 0);
+  EXPECT_EQ(run(demo + "--seed 3 --tolerance 2 --compare " + shot), 0);
+  const std::string log = scratchPath("cli_demo_compare.txt");
+  EXPECT_EQ(run(demo + "--seed 4 --tolerance 2 --compare " + shot + " 2>" + log), 1);
+}
+
+}  // namespace

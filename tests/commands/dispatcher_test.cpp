@@ -107,7 +107,8 @@ TEST_F(DispatcherTest, LifecycleKindsAnswerByClassAndQueryName) {
   engine->viewTranslate[0] = -100.0f;  // the camera at x = 100
   engine->pointerState = 38;
   const Row rows[] = {
-      {52, "cParticle", -1.0f, -1, 0},  // no particle systems in this engine yet: creation fails
+      {52, "cParticle", -1.0f, 0, 0},   // the first particle position
+      {53, "cParticle", 0.0f, 0, 0},    // a new system is off
       {52, "cBloom", 0.0f, 0, 0},
       {52, "cSpaceship", 0.0f, 0, 1},   // not a class: not handled
       {51, "cFlare", 3.0f, 1, 0},       // nothing to delete still answers 1
@@ -127,6 +128,9 @@ TEST_F(DispatcherTest, LifecycleKindsAnswerByClassAndQueryName) {
       EXPECT_EQ(result, row.expected) << row.kind << " " << row.name;
     }
   }
+  int32_t result = 0;
+  EXPECT_EQ(dispatch(51, "cParticle", 0.0f, result), 0);  // the system made above
+  EXPECT_EQ(engine->particleCount, 0);
 }
 
 TEST_F(DispatcherTest, SceneKindReportsANameWithoutAnyWord) {

@@ -1,0 +1,8 @@
+// The one headless engine the GL benchmarks of this program share: started on first use, with
+// no built-in scene and no swap pacing, and shut down at exit.
+#pragma once
+
+#include "app/engine.h"
+
+// Null when no headless context can be made.
+cEngine* benchEngine();

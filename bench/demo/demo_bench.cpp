@@ -1,0 +1,131 @@
+// Frame times of the built-in scene: the real start-up with a fixed seed, a warm-up, then a run
+// of frames through the frame loop's own passes, timed one by one, with and without the
+// light-scattering effect. Headless with --headless, else on the display (an X server or Xvfb).
+//
+//   kalvero_demo_bench [--headless] [--frames N] [--warmup N]
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "app/engine.h"
+#include "app/input.h"
+#include "app/main_loop.h"
+#include "platform/platform.h"
+#include "render/gl_extensions.h"
+#include "render/light_scatter.h"
+
+namespace {
+
+double secondsOf(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Milliseconds spent in each phase of the frames timed so far: frame start (with the
+// pre-passes), opaque pass, transparent pass (flares, particles), present (composites, swap).
+double gPhaseMs[4] = {};
+
+void endPhase(int phase, double& mark) {
+  glFinish();
+  const double now = secondsOf(CLOCK_MONOTONIC);
+  gPhaseMs[phase] += (now - mark) * 1000.0;
+  mark = now;
+}
+
+// One frame as the loop draws it in mono; glFinish so that a frame's time is its own.
+bool drawOneFrame(cEngine& engine) {
+  cMessage message;
+  while (pollMessage(&message)) windowProcedure(message);
+  double mark = secondsOf(CLOCK_MONOTONIC);
+  if (!beginFrame(engine)) return false;
+  endPhase(0, mark);
+  setupMonoView(engine);
+  drawOpaquePass(engine);
+  endPhase(1, mark);
+  drawTransparentPass(engine);
+  endPhase(2, mark);
+  presentFrame(engine);
+  endPhase(3, mark);
+  return true;
+}
+
+struct cRunFigures {
+  double medianMs = 0.0;
+  double cpuMsPerFrame = 0.0;
+  double primitives = 0.0;
+  double phaseMs[4] = {};
+};
+
+cRunFigures timeFrames(cEngine& engine, int warmup, int frames) {
+  for (int drawn = 0; drawn < warmup;) drawn += drawOneFrame(engine) ? 1 : 0;
+  std::fill(gPhaseMs, gPhaseMs + 4, 0.0);
+  std::vector<double> times;
+  times.reserve(size_t(frames));
+  const double cpuStart = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+  double primitives = 0.0;
+  while (int(times.size()) < frames) {
+    const double start = secondsOf(CLOCK_MONOTONIC);
+    if (!drawOneFrame(engine)) continue;
+    times.push_back((secondsOf(CLOCK_MONOTONIC) - start) * 1000.0);
+    primitives += engine.primitiveCount;
+  }
+  const double cpu = secondsOf(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+  std::sort(times.begin(), times.end());
+  cRunFigures figures;
+  figures.medianMs = times[times.size() / 2];
+  figures.cpuMsPerFrame = cpu * 1000.0 / frames;
+  figures.primitives = primitives / frames;
+  for (int phase = 0; phase < 4; ++phase) figures.phaseMs[phase] = gPhaseMs[phase] / frames;
+  return figures;
+}
+
+void report(const char* label, const cRunFigures& f) {
+  std::printf("%-24s median %8.2f ms/frame   process CPU %8.2f ms/frame   %6.0f primitives/frame\n", label,
+              f.medianMs, f.cpuMsPerFrame, f.primitives);
+  std::printf("%-24s mean per phase: start %.2f, opaque %.2f, transparent %.2f, present %.2f ms\n", "", f.phaseMs[0],
+              f.phaseMs[1], f.phaseMs[2], f.phaseMs[3]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cStartupOptions options;
+  options.demo = true;
+  options.seeded = true;
+  options.seed = 3;
+  int frames = 300, warmup = 30;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--headless")) {
+      options.headless = true;
+    } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
+      frames = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--warmup") && i + 1 < argc) {
+      warmup = std::max(0, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: kalvero_demo_bench [--headless] [--frames N] [--warmup N]\n");
+      return 2;
+    }
+  }
+  if (!startupEngine(options)) {
+    std::fprintf(stderr, "kalvero_demo_bench: start-up failed: %s\n", platformError());
+    shutdownEngine();
+    return 1;
+  }
+  cEngine& engine = *gEngine;
+  if (ext::wglSwapIntervalEXT) ext::wglSwapIntervalEXT(0);  // measure drawing, not the display
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  std::printf("built-in scene, %dx%d, %d samples per pixel, %s, %d frames after %d of warm-up\n", engine.viewWidth,
+              engine.viewHeight, samples, options.headless ? "headless" : "on the display", frames, warmup);
+  report("with light scattering", timeFrames(engine, warmup, frames));
+  deleteLightScatter(engine);
+  report("without light scattering", timeFrames(engine, warmup, frames));
+  shutdownEngine();
+  return 0;
+}
