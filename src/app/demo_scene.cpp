@@ -24,8 +24,9 @@ namespace {
 // The light, its flare and its smoke all stand here (engine coordinates: z already negated).
 constexpr float kLightX = 3000.0f, kLightY = 0.0f, kLightZ = -3000.0f;
 
-// rand() as float, folded into [0, range).
+// rand() folded into [0, range): placement works in float, the push in double.
 float randomBelow(float range) { return std::fmod(float(std::rand()), range); }
+double randomBelow(double range) { return std::fmod(double(std::rand()), range); }
 
 void setUpCamera(cEngine& engine) {
   engine.moveSpeed = 50.0f;
@@ -110,8 +111,8 @@ void giveAsteroidBody(cObject& asteroid) {
   body.setFriction(0.0f);
   body.setDamping(0.0f, 0.0f);
   btVector3 offset, impulse;
-  for (int axis = 0; axis < 3; ++axis) offset[axis] = randomBelow(22.0f) - 10.0f;
-  for (int axis = 0; axis < 3; ++axis) impulse[axis] = randomBelow(1100.0f) - 500.0f;
+  for (int axis = 0; axis < 3; ++axis) offset[axis] = btScalar(randomBelow(22.0) - 10.0);
+  for (int axis = 0; axis < 3; ++axis) impulse[axis] = btScalar(randomBelow(1100.0) - 500.0);
   body.applyImpulse(impulse, offset);
 }
 

@@ -169,8 +169,10 @@ bool fadeStepDue(cFlare& flare, cFadeClock& clock) {
 // The visibility factor of one flare point: 1 unless the flare fades by depth reads.
 float pointVisibility(cFlare& flare, int pointIndex, const cFlareView& view, cFadeClock& clock) {
   if (flare.occlusion != kDepthRead) return 1.0f;
-  const bool visible = flareOcclusionTest(view, flare.position);
-  if (fadeStepDue(flare, clock)) stepFade(flare.fade[pointIndex], flare.fadeStep, visible);
+  // The depth read stalls the pipeline: only a due fade step needs its answer.
+  if (fadeStepDue(flare, clock)) {
+    stepFade(flare.fade[pointIndex], flare.fadeStep, flareOcclusionTest(view, flare.position));
+  }
   return float(flare.fade[pointIndex]) / 255.0f;
 }
 

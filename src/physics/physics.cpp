@@ -82,6 +82,12 @@ void eulerZyxDegrees(const btQuaternion& q, float out[3]) {
 
 }  // namespace
 
+float physicsStepSeconds(double now, double prev) {
+  // The difference is taken on the 32-bit ticks, so that it stays right across their wrap.
+  const uint32_t elapsed = uint32_t(now) - uint32_t(prev);
+  return float(double(elapsed) * 0.001);
+}
+
 void initPhysics(cEngine& engine, float gravityX, float gravityY, float gravityZ) {
   btDefaultCollisionConstructionInfo info;  // Bullet's standard pools, EPA on
   engine.collisionConfiguration = new btDefaultCollisionConfiguration(info);
@@ -96,7 +102,7 @@ void initPhysics(cEngine& engine, float gravityX, float gravityY, float gravityZ
 void stepPhysics(cEngine& engine) {
   if (!engine.dynamicsWorld) return;
   gPhysicsClock.now = double(tickCount());
-  const float seconds = float((gPhysicsClock.now - gPhysicsClock.prev) * 0.001);
+  const float seconds = physicsStepSeconds(gPhysicsClock.now, gPhysicsClock.prev);
   engine.dynamicsWorld->stepSimulation(seconds, 1, kFixedStep);
   gPhysicsClock.prev = gPhysicsClock.now;
 }

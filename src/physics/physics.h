@@ -35,3 +35,6 @@ struct cPhysicsClock {
   double prev = 0.0;
 };
 extern cPhysicsClock gPhysicsClock;
+
+// Seconds from tick `prev` to tick `now` (both 32-bit tick counts held as doubles).
+float physicsStepSeconds(double now, double prev);

@@ -137,8 +137,11 @@ void screenFraction(double windowX, double windowY, const int viewport[4], bool 
 void scatterPrepass(cLightScatter& scatter) {
   cEngine& engine = *scatter.engine;
   const cLight* light = lightAt(engine, 0);
-  scatter.lightFound = light ? 1 : 0;
-  if (!light) return;
+  // Without a light, a program, a render target or a view there is nothing to march towards,
+  // nothing to march with or through, or nowhere to put it: pre-pass and composite draw nothing.
+  scatter.lightFound = light && scatter.program && scatter.framebuffer && engine.viewWidth > 0 &&
+                       engine.viewHeight > 0;
+  if (!scatter.lightFound) return;
   const int size = scatter.size;
   bindFramebuffer(scatter, scatter.framebuffer);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -30,7 +30,7 @@ struct cLightScatter {
   int32_t weightLocation = -1;
   int32_t myTextureLocation = -1;
   int32_t firstPassLocation = -1;
-  uint8_t lightFound = 0;        // light slot 0 held a light at the last pre-pass
+  uint8_t lightFound = 0;        // the last pre-pass had light 0, program, target and a view
 };
 
 // Builds texture, framebuffer and program into slot 8007; null when the slot is taken.

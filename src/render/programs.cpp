@@ -446,6 +446,11 @@ GLuint buildLightScatterProgram(cEngine& engine) {
   if (vertex) ext::glAttachObjectARB(program, vertex);
   if (fragment) ext::glAttachObjectARB(program, fragment);
   ext::glLinkProgramARB(program);
+  // Marked for deletion, the shaders go with the program instead of outliving it.
+  if (ext::glDeleteShader) {
+    if (vertex) ext::glDeleteShader(vertex);
+    if (fragment) ext::glDeleteShader(fragment);
+  }
   return program;
 }
 

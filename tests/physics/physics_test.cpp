@@ -167,4 +167,12 @@ TEST_F(PhysicsTest, AStepAdvancesAtMostOneFixedSubStep) {
   releaseRigidBody(*object);
 }
 
+TEST(PhysicsClock, StepTimeIsTheTickDifferenceAcrossTheWrap) {
+  const struct {
+    double now, prev;
+    float seconds;
+  } cases[] = {{1500, 0, 1.5f}, {20016, 20000, 0.016f}, {100, 4294967000.0, 0.396f}, {7, 7, 0.0f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(physicsStepSeconds(c.now, c.prev), c.seconds) << c.now << " " << c.prev;
+}
+
 }  // namespace

@@ -123,6 +123,14 @@ TEST_F(LightScatterGlTest, WithoutLightZeroNothingIsDrawn) {
   renderScatter(0.5f);
   EXPECT_TRUE(nearPixel(readBackPixel(e.viewWidth / 2, e.viewHeight / 2), cPixel{0, 0, 0, 255}, 0, false))
       << "an inactive effect composites nothing";
+
+  // A minimised window has no view to project the light into.
+  scatter->active = 1;
+  const int16_t width = e.viewWidth;
+  e.viewWidth = 0;
+  scatterPrepass(*scatter);
+  e.viewWidth = width;
+  EXPECT_EQ(scatter->lightFound, 0);
 }
 
 TEST_F(LightScatterGlTest, LightPositionIsAFractionOfItsView) {
