@@ -15,6 +15,6 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot="$KALVERO_ROOT/build/Data/screenshot.png"
-echo "no display: running headless for 300 frames"
-"$KALVERO_ROOT/build/kalvero" --headless --frames 300 --screenshot "$shot" "$@"
+echo "no display: running headless for 60 frames"
+"$KALVERO_ROOT/build/kalvero" --headless --frames 60 --screenshot "$shot" "$@"
 echo "screenshot: $shot"

@@ -6,10 +6,12 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "app/engine.h"
@@ -18,6 +20,18 @@
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/light_scatter.h"
+
+// Every C++ allocation of the program is counted, so that the timed frames can show they make
+// none (the engine allocates with new and containers; drivers and Bullet use malloc directly).
+std::atomic<uint64_t> gAllocations{0};
+
+void* operator new(size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,6 +74,7 @@ struct cRunFigures {
   double cpuMsPerFrame = 0.0;
   double primitives = 0.0;
   double phaseMs[4] = {};
+  uint64_t allocations = 0;
 };
 
 cRunFigures timeFrames(cEngine& engine, int warmup, int frames) {
@@ -68,6 +83,7 @@ cRunFigures timeFrames(cEngine& engine, int warmup, int frames) {
   std::vector<double> times;
   times.reserve(size_t(frames));
   const double cpuStart = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+  const uint64_t allocationsBefore = gAllocations.load();
   double primitives = 0.0;
   while (int(times.size()) < frames) {
     const double start = secondsOf(CLOCK_MONOTONIC);
@@ -76,11 +92,13 @@ cRunFigures timeFrames(cEngine& engine, int warmup, int frames) {
     primitives += engine.primitiveCount;
   }
   const double cpu = secondsOf(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+  const uint64_t allocations = gAllocations.load() - allocationsBefore;
   std::sort(times.begin(), times.end());
   cRunFigures figures;
   figures.medianMs = times[times.size() / 2];
   figures.cpuMsPerFrame = cpu * 1000.0 / frames;
   figures.primitives = primitives / frames;
+  figures.allocations = allocations;
   for (int phase = 0; phase < 4; ++phase) figures.phaseMs[phase] = gPhaseMs[phase] / frames;
   return figures;
 }
@@ -90,6 +108,7 @@ void report(const char* label, const cRunFigures& f) {
               f.medianMs, f.cpuMsPerFrame, f.primitives);
   std::printf("%-24s mean per phase: start %.2f, opaque %.2f, transparent %.2f, present %.2f ms\n", "", f.phaseMs[0],
               f.phaseMs[1], f.phaseMs[2], f.phaseMs[3]);
+  std::printf("%-24s C++ allocations during the timed frames: %llu\n", "", (unsigned long long)f.allocations);
 }
 
 }  // namespace

@@ -119,7 +119,21 @@ void destroyWindowAndContext(cEngine& engine) {
 
 int detectExtensions(cEngine& engine) {
   makeContextCurrent(engine.deviceContext, engine.glContext);
-  return detectExtensionsFrom(engine, reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+  const int result = detectExtensionsFrom(engine, reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (engine.anisotropic && anisotropyTooCostlyOn(renderer)) {
+    // Start with trilinear filtering instead; the "filter" command can still ask for it.
+    engine.anisotropic = 0;
+    logMessage("anisotropic filtering is off on %s", renderer);
+  }
+  return result;
+}
+
+bool anisotropyTooCostlyOn(const char* renderer) {
+  // Mesa's software rasteriser samples anisotropically at twice the cost of every textured
+  // pixel, and in long runs of the built-in scene its rasteriser threads have spun for minutes
+  // inside such sampling.
+  return renderer && std::strstr(renderer, "llvmpipe") != nullptr;
 }
 
 int detectExtensionsFrom(cEngine& engine, const char* extensions) {

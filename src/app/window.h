@@ -22,6 +22,8 @@ void destroyWindowAndContext(cEngine& engine);
 int detectExtensions(cEngine& engine);
 // Resolves entry points and settles the capability flags for a given extension string.
 int detectExtensionsFrom(cEngine& engine, const char* extensions);
+// Renderers whose anisotropic filtering the engine does not start with.
+bool anisotropyTooCostlyOn(const char* renderer);
 
 void setProjection(cEngine& engine, float nearDistance, float farDistance, float fieldOfView);
 // width or height below 0: take the window's client size (kept as is in full screen);

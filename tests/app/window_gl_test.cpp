@@ -70,8 +70,8 @@ TEST(WindowGl, MesaKeepsTheCapabilitiesOnAndResolvesEntryPoints) {
   cEngine& e = glEngine();
   EXPECT_EQ(e.arbPrograms, 1);
   EXPECT_EQ(e.normalMaps, 1);
-  EXPECT_EQ(e.anisotropic, 1);
-  EXPECT_EQ(e.anisotropy, 2);
+  EXPECT_EQ(e.anisotropic, 0) << "llvmpipe starts with trilinear filtering";
+  EXPECT_EQ(e.anisotropy, 2) << "kept for a later \"filter\" command";
   EXPECT_EQ(e.multisample, 1);
   EXPECT_NE(ext::glGenBuffersARB, nullptr);
   EXPECT_NE(ext::glActiveTextureARB, nullptr);
@@ -232,6 +232,17 @@ TEST(WindowGl, MonoViewAppliesScaleRotationThenTranslation) {
   const float behind[3] = {0, 0, 10};
   EXPECT_GT(e.frustum[22] * ahead[2] + e.frustum[23], 0.0f);   // near plane
   EXPECT_LT(e.frustum[22] * behind[2] + e.frustum[23], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowRenderer, OnlyTheSoftwareRasteriserStartsWithoutAnisotropy) {
+  EXPECT_TRUE(anisotropyTooCostlyOn("llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_FALSE(anisotropyTooCostlyOn("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+  EXPECT_FALSE(anisotropyTooCostlyOn("NVIDIA GeForce GTX 1060/PCIe/SSE2"));
+  EXPECT_FALSE(anisotropyTooCostlyOn(nullptr));
 }
 
 }  // namespace
