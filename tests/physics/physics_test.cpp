@@ -160,7 +160,8 @@ TEST_F(PhysicsTest, DestroyingAnObjectTakesItsBodyOutOfTheWorld) {
 TEST_F(PhysicsTest, AStepAdvancesAtMostOneFixedSubStep) {
   auto object = makeBoxObject();
   ASSERT_EQ(createRigidBody(*object, kRigidBox, 1, 1.0f), 1);
-  gPhysicsClock.prev = double(tickCount()) - 10000.0;
+  // Ten seconds ago, as a tick count (it wraps when the process is younger than that).
+  gPhysicsClock.prev = double(uint32_t(tickCount() - 10000u));
   stepPhysics(*engine);
   EXPECT_NEAR(object->physBody->getLinearVelocity().y(), -10.0f / 60.0f, 1e-4);
   EXPECT_EQ(gPhysicsClock.prev, gPhysicsClock.now);
