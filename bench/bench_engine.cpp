@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "render/gl_extensions.h"
+#include "render/textures.h"
 
 cEngine* benchEngine() {
   if (gEngine) return gEngine;
@@ -13,5 +14,11 @@ cEngine* benchEngine() {
   if (!startupEngine(options)) return nullptr;
   std::atexit(shutdownEngine);
   if (ext::wglSwapIntervalEXT) ext::wglSwapIntervalEXT(0);  // measure drawing, not pacing
+  // Entry 0 means "no texture"; the font that holds it lives in a data directory the benches
+  // do not have, so a stand-in takes it and the benches' own textures start at 1.
+  if (!gEngine->textures[0].used) {
+    const uint8_t grey[3] = {128, 128, 128};
+    createRenderTexture(*gEngine, grey, 1, 1, GL_REPEAT);
+  }
   return gEngine;
 }

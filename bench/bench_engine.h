@@ -1,5 +1,5 @@
 // The one headless engine the GL benchmarks of this program share: started on first use, with
-// no built-in scene and no swap pacing, and shut down at exit.
+// no built-in scene and no swap pacing, texture entry 0 taken, and shut down at exit.
 #pragma once
 
 #include "app/engine.h"

@@ -20,10 +20,6 @@
 namespace {
 
 TexIndex glowTexture(cEngine& engine) {
-  if (!engine.textures[0].used) {
-    const uint8_t grey[3] = {128, 128, 128};
-    createRenderTexture(engine, grey, 1, 1, GL_REPEAT);
-  }
   std::vector<uint8_t> pixels(32 * 32 * 3, 200);
   return createRenderTexture(engine, pixels.data(), 32, 32, GL_REPEAT);
 }

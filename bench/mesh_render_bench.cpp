@@ -115,10 +115,6 @@ cWall buildWall(cEngine& engine, TexIndex texture, bool lit) {
 // A 64 x 64 checker. Entry 0 means "no texture", and without a data directory nothing (not
 // even the font) holds it, so a stand-in takes it first when it is free.
 TexIndex checkerTexture(cEngine& engine) {
-  if (!engine.textures[0].used) {
-    const uint8_t grey[3] = {128, 128, 128};
-    createRenderTexture(engine, grey, 1, 1, GL_REPEAT);
-  }
   std::vector<uint8_t> pixels(64 * 64 * 3);
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {

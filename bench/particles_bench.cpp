@@ -25,10 +25,6 @@ constexpr int kParticles = 10000;
 
 // A soft round puff, 32 x 32, white with the falloff in every channel (additive blending).
 TexIndex puffTexture(cEngine& engine) {
-  if (!engine.textures[0].used) {
-    const uint8_t grey[3] = {128, 128, 128};
-    createRenderTexture(engine, grey, 1, 1, GL_REPEAT);
-  }
   std::vector<uint8_t> pixels(32 * 32 * 3);
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {

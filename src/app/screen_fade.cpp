@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "app/ticks.h"
+#include "render/screen_quad.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ void drawFadeQuad(const cEngine& engine) {
   glPushMatrix();
   glLoadIdentity();
   glColor4fv(engine.fadeColor);
-  glBegin(GL_QUADS);
-  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);
-  glVertex3f(-1.0f, -1.0f, 0.0f);
-  glEnd();
+  drawClipSpaceQuad();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

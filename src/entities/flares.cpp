@@ -21,6 +21,7 @@
 #include "app/pools.h"
 #include "app/ticks.h"
 #include "platform/platform.h"
+#include "render/screen_quad.h"
 #include "scene/frustum.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
@@ -265,12 +266,7 @@ void drawGhostChain(cFlare& flare, std::span<const cGhost> chain, float nx, floa
 
 void drawGlare(const cFlare& flare, float intensity) {
   glColor4f(flare.colour[0], flare.colour[1], flare.colour[2], flare.glare * intensity);
-  glBegin(GL_QUADS);
-  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);
-  glVertex3f(-1.0f, -1.0f, 0.0f);
-  glEnd();
+  drawClipSpaceQuad();
 }
 
 // Glare and ghosts in normalised device coordinates, with the intensity falling off linearly
