@@ -15,6 +15,7 @@
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
+#include "render/gl_state.h"
 #include "render/light_scatter.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
@@ -137,9 +138,10 @@ void drawOpaquePass(cEngine& engine) {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
-  glEnable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
-  if (engine.objectCount == 0) return;
+  // Objects send only the state that changes between their draws.
+  beginStateTracking();
+  setCapability(GL_TEXTURE_2D, true);
+  setCapability(GL_BLEND, false);
   for (int i = 0; i < engine.objectCount; ++i) {
     cObject* object = objectAt(engine, i);
     if (object && !object->inCsg) drawObjectFull(*object, 0);
@@ -149,6 +151,7 @@ void drawOpaquePass(cEngine& engine) {
     cObject* object = objectAt(engine, i);
     if (object && object->transparent) drawObjectFull(*object, 1);
   }
+  endStateTracking();
   checkGlErrors("opaque pass");
 }
 

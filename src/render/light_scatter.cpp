@@ -8,6 +8,7 @@
 #include "app/main_loop.h"
 #include "app/pools.h"
 #include "render/gl_extensions.h"
+#include "render/gl_state.h"
 #include "render/programs.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
@@ -49,9 +50,11 @@ void bindFramebuffer(const cLightScatter& scatter, GLuint name) {
 }
 
 void drawObjectsBlack(cEngine& engine) {
+  beginStateTracking();
   for (int position = 0; position < engine.objectCount; ++position) {
     if (cObject* object = objectAt(engine, position)) drawObjectReduced(*object, -1, true);
   }
+  endStateTracking();
 }
 
 // Projects light 0 through the current matrices and the viewport the view set-up stored.

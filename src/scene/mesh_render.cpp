@@ -10,6 +10,7 @@
 #include "app/pools.h"
 #include "physics/physics.h"
 #include "render/gl_extensions.h"
+#include "render/gl_state.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
 #include "scene/surface_passes.h"
@@ -20,13 +21,13 @@ const cLight* lightZero(const cEngine& engine) { return kindAt<cLight>(engine, P
 
 void applyCulling(const cObject& object) {
   if (object.frontFace == kCullingOff) {
-    glDisable(GL_CULL_FACE);
+    setCapability(GL_CULL_FACE, false);
     return;
   }
-  glFrontFace(object.frontFace);
-  glEnable(GL_CULL_FACE);
-  glPolygonMode(GL_FRONT, GL_FILL);
-  glCullFace(GL_BACK);
+  setFrontFace(GLenum(object.frontFace));
+  setCapability(GL_CULL_FACE, true);
+  setFrontPolygonMode(GL_FILL);
+  setCulledFace(GL_BACK);
 }
 
 void pointGroupArrays(const cMeshGroup& group) {
@@ -39,25 +40,16 @@ void pointGroupArrays(const cMeshGroup& group) {
 }
 
 // Colour material tracks ambient and diffuse, so both follow the diffuse colour; specular and
-// shininess come from the surface. Mesa refreshes a tracked material only when the current
-// colour changes, and ignores glMaterial for tracked values while tracking is on: a surface
-// whose diffuse equals the colour already current would keep the previous material. So the
-// tracked values are written with tracking off first.
+// shininess come from the surface.
 void setMaterial(const cSurface& surface) {
-  glDisable(GL_COLOR_MATERIAL);
-  glMaterialfv(GL_FRONT, GL_AMBIENT, surface.diffuse);
-  glMaterialfv(GL_FRONT, GL_DIFFUSE, surface.diffuse);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, surface.specular);
-  glMaterialf(GL_FRONT, GL_SHININESS, surface.shininess);
-  glEnable(GL_COLOR_MATERIAL);
-  glColor4fv(surface.diffuse);
+  setTrackedMaterial(surface.diffuse, surface.specular, surface.shininess);
 }
 
 void enableBlendFor(const cMeshGroup& group, bool reducedPass) {
   GLenum source, destination;
   blendFunctionFor(group.blendMode, reducedPass, source, destination);
-  glEnable(GL_BLEND);
-  glBlendFunc(source, destination);
+  setCapability(GL_BLEND, true);
+  setBlendFunction(source, destination);
 }
 
 // Binds the object's programs with light 0 in model space as local parameter 0. Returns which
@@ -105,6 +97,7 @@ void unbindPrograms(const cBoundPrograms& bound) {
 
 // Unit 1 multiplies (or adds) the lightmap through the object's own texture coordinates.
 void beginLightmapUnit(const cObject& object, const cMeshGroup& group, const cSurface& surface) {
+  flushTrackedState();  // unit 0's wanted state goes out while unit 0 is active
   selectTextureUnit(GL_TEXTURE1_ARB);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, group.bufTexCoords);
@@ -125,6 +118,7 @@ void endLightmapUnit() {
 // Unit 2 adds (or multiplies) a sphere map, or a cube map turned with the camera.
 TexIndex beginEnvironmentUnit(const cObject& object, const cSurface& surface) {
   const cEngine& engine = *object.engine;
+  flushTrackedState();  // unit 0's wanted state goes out while unit 0 is active
   ext::glActiveTextureARB(GL_TEXTURE2_ARB);
   if (surface.baseTexture != 0) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, object.envAdd ? GL_ADD : GL_MODULATE);
   const TexIndex cube = object.cubeMap != 0 ? object.cubeMap : TexIndex(engine.envCubeMap);
@@ -170,10 +164,13 @@ void endEnvironmentUnit(TexIndex cube) {
   }
 }
 
+// After a separate pass, which sets its state with plain GL calls.
 void multiplyOntoPreviousPass() {
   ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+  forgetTrackedState();
+  setCapability(GL_BLEND, true);
+  setBlendFunction(GL_DST_COLOR, GL_SRC_COLOR);
+  flushTrackedState();  // before a following separate pass sets its own state
 }
 
 TexIndex selectedLayer(const cSurface& surface, int layer) {
@@ -190,29 +187,31 @@ void reducedSurfaceColour(const cObject& object, const cSurface& surface, int la
   const cEngine& engine = *object.engine;
   if (layer < 0) {
     static const float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glColor4fv(black ? kBlack : surface.diffuse);
-    glDisable(GL_TEXTURE_2D);
+    setColour(black ? kBlack : surface.diffuse);
+    setCapability(GL_TEXTURE_2D, false);
     return;
   }
   const TexIndex texture = selectedLayer(surface, layer);
   if (texture > 0 && texture < kTextureTableSize && engine.textures[texture].used && surface.lightmapCoords.empty()) {
-    glColor4fv(surface.diffuse);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, engine.textures[texture].glName);
+    setColour(surface.diffuse);
+    setCapability(GL_TEXTURE_2D, true);
+    bindTexture2D(engine.textures[texture].glName);
     return;
   }
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(0.0f, 0.0f, 0.0f, surface.diffuse[3]);
+  setCapability(GL_TEXTURE_2D, false);
+  const float blackWithAlpha[4] = {0.0f, 0.0f, 0.0f, surface.diffuse[3]};
+  setColour(blackWithAlpha);
   if (surface.transparent) {
     // Cut-out alpha still shapes the silhouette.
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.baseTexture));
+    setCapability(GL_TEXTURE_2D, true);
+    bindTexture2D(textureName(engine, surface.baseTexture));
   }
 }
 
 }  // namespace
 
 void drawSurfaceElements(cObject& object, const cSurface& surface) {
+  flushTrackedState();
   ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, surface.indexBuffer);
   glDrawElements(object.drawMode, 3 * surface.triangleCount, GL_UNSIGNED_SHORT, nullptr);
   ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
@@ -301,7 +300,7 @@ void frustumTestObject(cObject& object) {
 
 int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
   const cEngine& engine = *object.engine;
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  setTextureMode(GL_MODULATE);
   const bool dot3 = (surface.normalMap != 0 || surface.specularMap != 0) && engine.normalMaps;
   float light[3];
   const bool emboss = lightZeroPosition(engine, light) && surface.bumpTexture != 0 && engine.bumpMaps;
@@ -309,10 +308,13 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
   const bool lightmapUnit = surface.lightmapTexture != 0 && engine.lightMaps && surface.lightmapCoords.empty();
   const bool environment = surface.envTexture != 0 && engine.envMaps;
 
+  // The separate passes set their own state with plain GL calls, over the state wanted so far.
+  if (dot3 || emboss || lightmapPass) flushTrackedState();
   if (dot3) {
     int drawn = 0;
     if (surface.normalMap > 0) drawn += drawDot3DiffusePass(object, group, surface);
     if (surface.specularMap > 0) drawn += drawDot3SpecularPass(object, group, surface);
+    forgetTrackedState();
     return drawn;
   }
   int drawn = 0;
@@ -328,10 +330,10 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
     multiplyOntoPreviousPass();
   }
   if (surface.baseTexture != 0) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, textureName(engine, surface.baseTexture));
+    setCapability(GL_TEXTURE_2D, true);
+    bindTexture2D(textureName(engine, surface.baseTexture));
   } else {
-    glDisable(GL_TEXTURE_2D);
+    setCapability(GL_TEXTURE_2D, false);
   }
   if (lightmapUnit) beginLightmapUnit(object, group, surface);
   TexIndex cube = 0;
@@ -342,10 +344,10 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
 
   if (environment) endEnvironmentUnit(cube);
   if (lightmapUnit) endLightmapUnit();
-  selectTextureUnit(GL_TEXTURE0_ARB);
-  glEnable(GL_TEXTURE_2D);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  if (lightmapUnit || environment || emboss || lightmapPass) selectTextureUnit(GL_TEXTURE0_ARB);
+  setCapability(GL_TEXTURE_2D, true);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  setTextureMode(GL_MODULATE);
   return drawn;
 }
 
@@ -353,28 +355,22 @@ int drawObjectFull(cObject& object, int pass) {
   if (!object.active) return 0;
   const cEngine& engine = *object.engine;
   syncObjectFromBody(object);
-  beginObjectTransform(object);
+  // The frustum test works on the world box, so a culled object never touches the matrix stack.
   if (pass == 0 && object.updateFlag) frustumTestObject(object);
+  if (!object.visible) return 0;
+  beginObjectTransform(object);
   if (object.renderScaleOn) glScalef(object.renderScale[0], object.renderScale[1], object.renderScale[2]);
-  if (!object.visible) {
-    glPopMatrix();
-    return 0;
-  }
   if (object.unlit) {
-    glDisable(GL_LIGHTING);
+    setCapability(GL_LIGHTING, false);
   } else if (engine.lightCount > 0) {
-    glEnable(GL_LIGHTING);
+    setCapability(GL_LIGHTING, true);
   }
   applyCulling(object);
-  if (object.fog && engine.fogEnabled) {
-    glEnable(GL_FOG);
-  } else {
-    glDisable(GL_FOG);
-  }
-  glShadeModel(object.smooth ? GL_SMOOTH : GL_FLAT);
-  glDepthMask(object.depthWrite ? GL_TRUE : GL_FALSE);
+  setCapability(GL_FOG, object.fog && engine.fogEnabled);
+  setShadeModel(object.smooth ? GL_SMOOTH : GL_FLAT);
+  setDepthWrite(object.depthWrite != 0);
   if (object.alphaTest) {
-    glEnable(GL_ALPHA_TEST);
+    setCapability(GL_ALPHA_TEST, true);
     glAlphaFunc(GL_GEQUAL, engine.alphaCutoff);
   }
   const cBoundPrograms bound = bindPrograms(object);
@@ -387,35 +383,32 @@ int drawObjectFull(cObject& object, int pass) {
       if (surface.transparent || group.blendMode != 0) enableBlendFor(group, false);
       setMaterial(surface);
       drawSurface(object, group, surface);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDisable(GL_BLEND);
+      setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      setCapability(GL_BLEND, false);
     }
   }
   ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
   unbindPrograms(bound);
-  glDisable(GL_ALPHA_TEST);
-  glDepthMask(GL_TRUE);
+  setCapability(GL_ALPHA_TEST, false);
+  setDepthWrite(true);
   glPopMatrix();
   return 1;
 }
 
 int drawObjectReduced(cObject& object, int layer, bool black) {
   if (!object.active) return 0;
-  beginObjectTransform(object);
   frustumTestObject(object);
-  if (!object.visible) {
-    glPopMatrix();
-    return 0;
-  }
+  if (!object.visible) return 0;
+  beginObjectTransform(object);
   if (layer >= 0) applyCulling(object);
-  glDisable(GL_COLOR_MATERIAL);
-  glDisable(GL_FOG);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
-  glShadeModel(GL_FLAT);
-  glDepthMask(object.depthWrite ? GL_TRUE : GL_FALSE);
+  setCapability(GL_COLOR_MATERIAL, false);
+  setCapability(GL_FOG, false);
+  setCapability(GL_LIGHTING, false);
+  setCapability(GL_BLEND, false);
+  setShadeModel(GL_FLAT);
+  setDepthWrite(object.depthWrite != 0);
   if (layer >= 0 && object.alphaTest) {
-    glEnable(GL_ALPHA_TEST);
+    setCapability(GL_ALPHA_TEST, true);
     glAlphaFunc(GL_GEQUAL, object.engine->alphaCutoff);
   }
   for (cMeshGroup& group : object.groups) {
@@ -428,13 +421,13 @@ int drawObjectReduced(cObject& object, int layer, bool black) {
     }
   }
   ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-  glDisable(GL_ALPHA_TEST);
-  glDepthMask(GL_TRUE);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_COLOR_MATERIAL);
+  setCapability(GL_ALPHA_TEST, false);
+  setDepthWrite(true);
+  setShadeModel(GL_SMOOTH);
+  setCapability(GL_BLEND, true);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  setCapability(GL_TEXTURE_2D, true);
+  setCapability(GL_COLOR_MATERIAL, true);
   glPopMatrix();
   return 1;
 }

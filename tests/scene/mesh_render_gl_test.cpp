@@ -23,6 +23,7 @@
 #include "app/window.h"
 #include "commands/gl_pixels.h"
 #include "render/gl_extensions.h"
+#include "render/gl_state.h"
 #include "render/programs.h"
 #include "render/textures.h"
 #include "scene/geometry.h"
@@ -347,6 +348,12 @@ struct MeshRenderGlTest : ::testing::Test {
     return readBackPixel(int(wx), int(wy));
   }
   cPixel centre() const { return readBackPixel(e.viewWidth / 2, e.viewHeight / 2); }
+  // The 32 x 32 block around the centre, RGBA.
+  std::vector<uint8_t> centrePixels() const {
+    std::vector<uint8_t> pixels(32 * 32 * 4);
+    glReadPixels(e.viewWidth / 2 - 16, e.viewHeight / 2 - 16, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
 };
 
 constexpr int kTolerance = 4;
@@ -895,6 +902,50 @@ TEST_F(MeshRenderGlTest, ObjectProgramsSeeLightZeroInModelSpace) {
   EXPECT_PIXEL_NEAR(centre(), toPixel(expected));
 }
 
+TEST_F(MeshRenderGlTest, TrackedOpaquePassDrawsWhatObjectByObjectDrawingDraws) {
+  // Neighbours share or differ in material, texture, shading and culling, so that state kept
+  // from one object would show on the next if tracking skipped a change it must send.
+  lightZero(1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+  const TexIndex texture = solidTexture(60, 120, 240);
+  const float shiny[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  std::vector<cObject*> row;
+  for (int i = 0; i < 7; ++i) row.push_back(&newQuad(0.7f, -4.5f + 1.5f * float(i), 0.0f, -10.0f));
+  setColour(*row[0], 0.9f, 0.1f, 0.1f, 1.0f);
+  std::copy(shiny, shiny + 4, surfaceOf(*row[0]).specular);
+  surfaceOf(*row[0]).shininess = 20.0f;
+  setColour(*row[1], 0.9f, 0.1f, 0.1f, 1.0f);  // same diffuse, no highlight
+  setColour(*row[2], 0.1f, 0.8f, 0.2f, 1.0f);
+  row[2]->smooth = 0;
+  surfaceOf(*row[3]).baseTexture = texture;
+  row[3]->unlit = 1;
+  setColour(*row[4], 0.1f, 0.8f, 0.2f, 1.0f);
+  row[4]->frontFace = kCullingOff;
+  surfaceOf(*row[5]).baseTexture = texture;
+  setOpacity(*row[5], 0.5f);
+  setColour(*row[6], 0.9f, 0.1f, 0.1f, 1.0f);
+  for (cObject* object : row) object->unlit = object == row[3] ? 1 : 0;
+
+  auto frame = [&]() {
+    std::vector<uint8_t> pixels(size_t(e.viewWidth) * size_t(e.viewHeight) * 4);
+    glReadPixels(0, 0, e.viewWidth, e.viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  };
+  drawFrame(0.2f, 0.2f, 0.2f);
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  const std::vector<uint8_t> tracked = frame();
+
+  clearTo(0.2f, 0.2f, 0.2f);
+  beginPasses();
+  for (cObject* object : row) drawObjectFull(*object, 0);
+  for (cObject* object : row) {
+    if (object->transparent) drawObjectFull(*object, 1);
+  }
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_TRUE(frame() == tracked);
+  // And the picture has the row in it: the red quad and the green one beside it.
+  EXPECT_FALSE(nearPixel(pixelOf(-3.0f, 0.0f, -10.0f), pixelOf(-1.5f, 0.0f, -10.0f), kTolerance));
+}
+
 // ---- the state every pass leaves ----
 
 struct cLeftState {
@@ -1049,36 +1100,46 @@ TEST_F(MeshRenderGlTest, EveryPathLeavesTheAgreedStateAndNoError) {
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelviewDepth);
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribDepth);
     for (const cPass& pass : passes) {
-      SCOPED_TRACE(testing::Message() << c.name << ", " << pass.name);
-      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      const int32_t before = e.primitiveCount;
-      EXPECT_EQ(pass.draw(quad), 1);
-      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      const bool reduced = pass.fullPass < 0;
-      if (reduced || surfaceOf(quad).transparent == pass.fullPass) {
-        EXPECT_GT(e.primitiveCount, before);
+      std::vector<uint8_t> untrackedPixels;
+      // The frame loop draws its objects with state tracking on: the same pixels, the same state left.
+      for (const bool tracked : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << pass.name << (tracked ? ", tracked" : ""));
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        clearTo(0, 0, 0);
+        const int32_t before = e.primitiveCount;
+        if (tracked) beginStateTracking();
+        EXPECT_EQ(pass.draw(quad), 1);
+        if (tracked) endStateTracking();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const std::vector<uint8_t> pixels = centrePixels();
+        if (!tracked) untrackedPixels = pixels;
+        EXPECT_TRUE(pixels == untrackedPixels);
+        const bool reduced = pass.fullPass < 0;
+        if (reduced || surfaceOf(quad).transparent == pass.fullPass) {
+          EXPECT_GT(e.primitiveCount, before);
+        }
+        const cLeftState s = readLeftState();
+        EXPECT_EQ(s.activeUnit, GL_TEXTURE0);
+        EXPECT_EQ(s.clientUnit, GL_TEXTURE0);
+        EXPECT_TRUE(s.texture2d);
+        EXPECT_EQ(s.envMode, GL_MODULATE);
+        EXPECT_EQ(s.blendSource, GL_SRC_ALPHA);
+        EXPECT_EQ(s.blendDestination, GL_ONE_MINUS_SRC_ALPHA);
+        EXPECT_EQ(s.blend, reduced);
+        EXPECT_EQ(s.depthMask, GL_TRUE);
+        EXPECT_FALSE(s.alphaTest);
+        EXPECT_FALSE(s.vertexProgram);
+        EXPECT_FALSE(s.fragmentProgram);
+        EXPECT_EQ(s.program, 0);
+        EXPECT_FALSE(s.secondaryArray);
+        EXPECT_TRUE(s.otherUnitsClean);
+        EXPECT_EQ(s.elementBuffer, 0);
+        EXPECT_EQ(s.modelviewDepth, modelviewDepth);
+        EXPECT_EQ(s.attribDepth, attribDepth);
+        EXPECT_EQ(s.textureDepth, 1);
+        EXPECT_EQ(s.matrixMode, GL_MODELVIEW);
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));  // unit 0's array as the caller left it
       }
-      const cLeftState s = readLeftState();
-      EXPECT_EQ(s.activeUnit, GL_TEXTURE0);
-      EXPECT_EQ(s.clientUnit, GL_TEXTURE0);
-      EXPECT_TRUE(s.texture2d);
-      EXPECT_EQ(s.envMode, GL_MODULATE);
-      EXPECT_EQ(s.blendSource, GL_SRC_ALPHA);
-      EXPECT_EQ(s.blendDestination, GL_ONE_MINUS_SRC_ALPHA);
-      EXPECT_EQ(s.blend, reduced);
-      EXPECT_EQ(s.depthMask, GL_TRUE);
-      EXPECT_FALSE(s.alphaTest);
-      EXPECT_FALSE(s.vertexProgram);
-      EXPECT_FALSE(s.fragmentProgram);
-      EXPECT_EQ(s.program, 0);
-      EXPECT_FALSE(s.secondaryArray);
-      EXPECT_TRUE(s.otherUnitsClean);
-      EXPECT_EQ(s.elementBuffer, 0);
-      EXPECT_EQ(s.modelviewDepth, modelviewDepth);
-      EXPECT_EQ(s.attribDepth, attribDepth);
-      EXPECT_EQ(s.textureDepth, 1);
-      EXPECT_EQ(s.matrixMode, GL_MODELVIEW);
-      EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));  // unit 0's array as the caller left it
     }
   }
 }
