@@ -26,6 +26,14 @@ cRunControl gRunControl;
 
 namespace {
 
+// The debug and fade overlays set their state with plain GL calls.
+template <typename Draw>
+void drawUntracked(Draw draw) {
+  flushTrackedState();
+  draw();
+  forgetTrackedState();
+}
+
 void loadViewTransform(cEngine& engine, const int viewport[4], float translateX, float eyeTurn) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -106,8 +114,11 @@ int beginFrame(cEngine& engine) {
     sleepMilliseconds(10);
     return 0;
   }
+  // From here to the swap the frame's passes send GL only the state that changes.
+  beginStateTracking();
   if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
   glDrawBuffer(GL_BACK);
+  flushTrackedState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   return 1;
 }
@@ -156,16 +167,17 @@ void drawOpaquePass(cEngine& engine) {
 }
 
 void drawTransparentPass(cEngine& engine) {
-  glDisable(GL_LIGHTING);
-  glFrontFace(GL_CW);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDisable(GL_FOG);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_DEPTH_TEST);
+  beginStateTracking();
+  setCapability(GL_LIGHTING, false);
+  setFrontFace(GL_CW);
+  setCapability(GL_CULL_FACE, true);
+  setCapability(GL_BLEND, true);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE);
+  setCapability(GL_FOG, false);
+  setDepthWrite(false);
+  setCapability(GL_DEPTH_TEST, true);
   if (engine.alphaCutoff != 0.0f) {
-    glEnable(GL_ALPHA_TEST);
+    setCapability(GL_ALPHA_TEST, true);
     glAlphaFunc(GL_GEQUAL, engine.alphaCutoff);
   }
   for (int i = 0; i < engine.flareCount; ++i) {
@@ -174,21 +186,24 @@ void drawTransparentPass(cEngine& engine) {
   for (int i = 0; i < engine.particleCount; ++i) {
     if (cParticle* system = particleAt(engine, i)) drawParticleSystem(*system);
   }
-  glDisable(GL_ALPHA_TEST);
-  glFrontFace(GL_CCW);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_DEPTH_TEST);
+  setCapability(GL_ALPHA_TEST, false);
+  setFrontFace(GL_CCW);
+  setCapability(GL_CULL_FACE, true);
+  setCapability(GL_BLEND, true);
+  setDepthWrite(true);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  setCapability(GL_DEPTH_TEST, true);
+  endStateTracking();
 }
+
 
 void presentFrame(cEngine& engine) {
   if (cLightScatter* scatter = lightScatter(engine)) scatterComposite(*scatter);
-  if (engine.geometryMode != 0) drawGeometryOverlay(engine);
+  if (engine.geometryMode != 0) drawUntracked([&] { drawGeometryOverlay(engine); });
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
-  if (engine.fadeActive) drawScreenFade(engine);
-  if (engine.showInfo) drawOverlay2D(engine);
+  if (engine.fadeActive) drawUntracked([&] { drawScreenFade(engine); });
+  if (engine.showInfo) drawUntracked([&] { drawOverlay2D(engine); });
+  endStateTracking();  // the frame's span, opened by beginFrame
   checkGlErrors("frame");
   swapWindowBuffers(engine.deviceContext);
   // An offscreen (pbuffer) swap does not flush: without this, headless runs queue every

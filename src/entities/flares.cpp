@@ -21,6 +21,7 @@
 #include "app/pools.h"
 #include "app/ticks.h"
 #include "platform/platform.h"
+#include "render/gl_state.h"
 #include "render/screen_quad.h"
 #include "scene/frustum.h"
 #include "scene/mesh_render.h"
@@ -187,16 +188,12 @@ void advanceTextureFrame(cFlare& flare, uint32_t nowTick) {
 void bindFrameTexture(const cFlare& flare) {
   const bool inList = flare.currentFrame >= 0 && flare.currentFrame < kFlareListSize;
   const TexIndex texture = inList ? flare.textures[flare.currentFrame] : TexIndex(0);
-  glBindTexture(GL_TEXTURE_2D, textureName(*flare.engine, texture));
+  bindTexture2D(textureName(*flare.engine, texture));
 }
 
 // Modes 0 and 2 draw over everything: mode 2 has already decided visibility by the depth read.
 void applyDepthMode(const cFlare& flare) {
-  if (flare.occlusion == kDepthTested) {
-    glEnable(GL_DEPTH_TEST);
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
+  setCapability(GL_DEPTH_TEST, flare.occlusion == kDepthTested);
 }
 
 // The billboard axes: the view's right and up directions in the current model space.
@@ -213,6 +210,7 @@ void drawFlareQuad(const cFlare& flare, const float right[3], const float up[3])
   static const float kCorners[4][4] = {
       // texture s, t, then the signs of right and up
       {0.0f, 0.0f, -1.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, -1.0f}, {0.0f, 1.0f, -1.0f, -1.0f}};
+  flushTrackedState();
   glBegin(GL_QUADS);
   for (const float* c : kCorners) {
     glTexCoord2f(c[0], c[1]);
@@ -233,6 +231,7 @@ void drawGhost(const cFlare& flare, const cRimStep& step, float nx, float ny, fl
   const float alpha = intensity * 0.5f;
   const bool brightCentre = flare.ringFlag == 1;
   const float scaled = radius * intensity;
+  flushTrackedState();
   glBegin(GL_TRIANGLE_FAN);
   if (brightCentre) {
     glColor4f(rgb[0], rgb[1], rgb[2], alpha);
@@ -254,6 +253,7 @@ void drawGhost(const cFlare& flare, const cRimStep& step, float nx, float ny, fl
     sine = nextSine;
   }
   glEnd();
+  forgetTrackedColour();  // centre and rim gave their own colours
 }
 
 void drawGhostChain(cFlare& flare, std::span<const cGhost> chain, float nx, float ny, float intensity) {
@@ -265,7 +265,9 @@ void drawGhostChain(cFlare& flare, std::span<const cGhost> chain, float nx, floa
 }
 
 void drawGlare(const cFlare& flare, float intensity) {
-  glColor4f(flare.colour[0], flare.colour[1], flare.colour[2], flare.glare * intensity);
+  const float colour[4] = {flare.colour[0], flare.colour[1], flare.colour[2], flare.glare * intensity};
+  setColour(colour);
+  flushTrackedState();
   drawClipSpaceQuad();
 }
 
@@ -277,10 +279,10 @@ void drawLensGhosts(cFlare& flare, const cFlareView& view) {
   const int* v = view.viewport;
   double window[3];
   if (v[2] <= 0 || v[3] <= 0 || !projectToWindow(view, flare.position, window)) return;
-  glFrontFace(GL_CW);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_TEXTURE_2D);
-  glShadeModel(GL_SMOOTH);
+  setFrontFace(GL_CW);
+  setCapability(GL_DEPTH_TEST, false);
+  setCapability(GL_TEXTURE_2D, false);
+  setShadeModel(GL_SMOOTH);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -302,9 +304,9 @@ void drawLensGhosts(cFlare& flare, const cFlareView& view) {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
-  glShadeModel(GL_FLAT);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_TEXTURE_2D);
+  setShadeModel(GL_FLAT);
+  setCapability(GL_DEPTH_TEST, true);
+  setCapability(GL_TEXTURE_2D, true);
   bindFrameTexture(flare);
 }
 
@@ -314,7 +316,7 @@ void drawFlarePoint(cFlare& flare, const cFlareView& view, float visibility) {
   billboardAxes(flare, view, right, up);
   flare.colour[3] = visibility;
   applyDepthMode(flare);  // the ghosts of an earlier point turned the depth test back on
-  glColor4fv(flare.colour);
+  setColour(flare.colour);
   drawFlareQuad(flare, right, up);
   if (flare.lens != 0.0f) drawLensGhosts(flare, view);
 }
@@ -498,7 +500,7 @@ int drawFlare(cFlare& flare) {
     drawObjectFlare(flare, clock);
   }
   flare.occlusion = storedOcclusion;
-  glEnable(GL_DEPTH_TEST);
+  setCapability(GL_DEPTH_TEST, true);
   return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "app/pools.h"
 #include "app/ticks.h"
 #include "render/gl_extensions.h"
+#include "render/gl_state.h"
 #include "scene/frustum.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
@@ -271,10 +272,10 @@ int drawParticleSystem(cParticle& system) {
   const bool freeEmitter = system.object == -1;
   // Without the depth test nothing hides a system behind the camera, so its point decides.
   if (freeEmitter && system.depthTest != 1 && !pointInFrustum(engine.frustum, system.position)) return 0;
-  if (system.depthTest != 1) glDisable(GL_DEPTH_TEST);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, textureName(engine, system.texture));
-  if (system.blend == 0) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (system.depthTest != 1) setCapability(GL_DEPTH_TEST, false);
+  setCapability(GL_TEXTURE_2D, true);
+  bindTexture2D(textureName(engine, system.texture));
+  if (system.blend == 0) setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   if (freeEmitter) {
     drawFreeEmitter(system);
@@ -284,9 +285,9 @@ int drawParticleSystem(cParticle& system) {
   // Every pass of this frame has seen the same due state; the next step is `speed` ms away.
   if (updateDue(system)) system.nextUpdate = engine.nowTick + uint32_t(int32_t(system.speed));
 
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_DEPTH_TEST);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE);
+  setDepthWrite(false);
+  setCapability(GL_DEPTH_TEST, true);
   checkGlErrors("particle system");
   return system.total;
 }
@@ -301,6 +302,7 @@ void particlePass(cParticle& system, const float right[3], const float up[3]) {
   const int count = elementCount(system);
   const int start = system.cursor;
   int drawn = 0;
+  flushTrackedState();
   glBegin(GL_QUADS);
   for (int i = 0; i < count; ++i) {
     if (system.cursor < count && i - start > system.rampStep) break;  // still ramping up
@@ -315,6 +317,7 @@ void particlePass(cParticle& system, const float right[3], const float up[3]) {
     }
   }
   glEnd();
+  forgetTrackedColour();  // each billboard gave its own colour
   system.engine->primitiveCount += 2 * drawn;
 }
 

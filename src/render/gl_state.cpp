@@ -36,14 +36,17 @@ struct cTracked {
   }
 };
 
+// Ambient and diffuse follow the colour under colour tracking; specular and shininess do not.
 struct cTrackedMaterial {
-  bool known = false;  // GL holds this material (and colour tracking is on with colour = diffuse)
-  cColour diffuse, specular;
-  float shininess = 0.0f;
+  bool known = false;  // GL holds this ambient and diffuse (tracking on, colour = diffuse)
+  cColour diffuse;
+  cTracked<cColour> specular;
+  cTracked<float> shininess;
 };
 
 struct cGlState {
   bool tracking = false;
+  int depth = 0;  // nested spans: a pass tracked on its own joins the frame's span
   cTracked<bool> capabilities[kCapabilityCount];
   cTracked<cBlend> blend;
   cTracked<bool> depthWrite;
@@ -84,13 +87,16 @@ cTracked<bool>& colourMaterial() { return gState.capabilities[0]; }
 }  // namespace
 
 void beginStateTracking() {
+  if (gState.depth++ > 0) return;
   gState = cGlState{};
   gState.tracking = true;
+  gState.depth = 1;
 }
 
 void endStateTracking() {
+  if (gState.depth == 0) return;
   flushTrackedState();
-  gState = cGlState{};
+  if (--gState.depth == 0) gState = cGlState{};
 }
 
 void flushTrackedState() {
@@ -139,8 +145,15 @@ void flushTrackedState() {
 
 void forgetTrackedState() {
   if (!gState.tracking) return;
+  const int depth = gState.depth;
   gState = cGlState{};
   gState.tracking = true;
+  gState.depth = depth;
+}
+
+void forgetTrackedColour() {
+  gState.colour = cTracked<cColour>{};
+  gState.material.known = false;
 }
 
 void setCapability(GLenum capability, bool on) {
@@ -192,19 +205,22 @@ void setTrackedMaterial(const float diffuse[4], const float specular[4], float s
   std::memcpy(wantedSpecular.rgba, specular, sizeof wantedSpecular.rgba);
   flushTrackedState();
   cTrackedMaterial& m = gState.material;
-  if (gState.tracking && m.known && m.diffuse == wantedDiffuse && m.specular == wantedSpecular &&
-      m.shininess == shininess) {
-    return;
+  if (!want(m.specular, wantedSpecular) || m.specular.pending()) {
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    m.specular.markSent();
   }
+  if (!want(m.shininess, shininess) || m.shininess.pending()) {
+    glMaterialf(GL_FRONT, GL_SHININESS, shininess);
+    m.shininess.markSent();
+  }
+  if (gState.tracking && m.known && m.diffuse == wantedDiffuse) return;
   // Mesa refreshes a tracked material only when the current colour changes, and ignores
   // glMaterial for tracked values while tracking is on: a surface whose diffuse equals the colour
-  // already current would keep the previous material. So the tracked values are written with
+  // already current would keep the previous material. So ambient and diffuse are written with
   // colour tracking off, and the colour is sent again after it is back on.
   if (!gState.tracking || !colourMaterial().sentKnown || colourMaterial().sent) glDisable(GL_COLOR_MATERIAL);
   glMaterialfv(GL_FRONT, GL_AMBIENT, diffuse);
   glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT, GL_SHININESS, shininess);
   glEnable(GL_COLOR_MATERIAL);
   glColor4fv(diffuse);
   if (!gState.tracking) return;
@@ -214,6 +230,4 @@ void setTrackedMaterial(const float diffuse[4], const float specular[4], float s
   gState.colour.markSent();
   m.known = true;
   m.diffuse = wantedDiffuse;
-  m.specular = wantedSpecular;
-  m.shininess = shininess;
 }

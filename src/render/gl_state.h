@@ -5,11 +5,13 @@
 // Between beginStateTracking and endStateTracking the setters only record the wanted value;
 // flushTrackedState sends what differs from what GL was last sent, and the mesh passes call it
 // before each draw. A switch set and set back between two draws therefore costs nothing, and the
-// same value is never sent twice. endStateTracking sends what is still pending. Outside a tracked
-// span the setters go straight to GL.
+// same value is never sent twice. endStateTracking sends what is still pending. Spans nest: the
+// frame is one span, and a pass that tracks on its own (for callers outside a frame) joins it.
+// Outside a tracked span the setters go straight to GL.
 //
-// Code inside a span that changes tracked state with plain GL calls must flush before and call
-// forgetTrackedState after: forgetting drops what was wanted as well as what was sent, so only
+// Draws and clears (glClear obeys the depth mask) must be preceded by a flush. Code inside a span
+// that changes tracked state with plain GL calls must flush before and call forgetTrackedState
+// after: forgetting drops what was wanted as well as what was sent, so only
 // the settings made after it are sent, as they would be without tracking. Unit 0's state (GL_TEXTURE_2D, the binding, the texture mode) is
 // sent by a flush, so a flush must happen while unit 0 is the active texture unit.
 #pragma once
@@ -21,6 +23,8 @@ void beginStateTracking();
 void endStateTracking();
 void flushTrackedState();
 void forgetTrackedState();
+// After glColor calls between glBegin and glEnd: the current colour is the last one given.
+void forgetTrackedColour();
 
 // glEnable/glDisable. GL_TEXTURE_2D means unit 0's.
 void setCapability(GLenum capability, bool on);

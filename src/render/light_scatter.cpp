@@ -86,6 +86,7 @@ void drawViewQuad(const cLightScatter& scatter, int view, float width, float hei
     setUniforms(scatter, view);
   }
   const float x = width * 0.5f, y = height * 0.5f;
+  flushTrackedState();
   glBegin(GL_QUADS);
   glTexCoord2f(0.0f, 0.0f);
   glVertex2f(-x, -y);
@@ -147,8 +148,9 @@ void scatterPrepass(cLightScatter& scatter) {
   if (!scatter.lightFound) return;
   const int size = scatter.size;
   bindFramebuffer(scatter, scatter.framebuffer);
+  flushTrackedState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
+  setCapability(GL_DEPTH_TEST, false);
   glViewport(0, 0, size, size);
   if (!engine.stereo) {
     setupMonoView(engine);
@@ -167,7 +169,7 @@ void scatterPrepass(cLightScatter& scatter) {
   }
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
   bindFramebuffer(scatter, 0);
-  glEnable(GL_DEPTH_TEST);
+  setCapability(GL_DEPTH_TEST, true);
 }
 
 void scatterComposite(cLightScatter& scatter) {
@@ -191,12 +193,13 @@ void scatterComposite(cLightScatter& scatter) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
+  flushTrackedState();
   glClear(GL_DEPTH_BUFFER_BIT);
   ext::glActiveTextureARB(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, scatter.occlusionTexture);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  bindTexture2D(scatter.occlusionTexture);
+  setCapability(GL_TEXTURE_2D, true);
+  setCapability(GL_BLEND, true);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE);
   if (!stereo) {
     drawViewQuad(scatter, 0, float(width), float(height));
   } else {

@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/window.h"
 #include "commands/gl_pixels.h"
+#include "render/gl_state.h"
 #include "render/light_scatter.h"
 #include "render/textures.h"
 #include "scene/lights.h"
@@ -55,17 +56,21 @@ struct LightScatterGlTest : ::testing::Test {
 
   // The occlusion texture takes `occlusionClear`; the frame is black before the composite.
   // A frame drawn first leaves the state the pre-pass meets in the frame loop.
+  // Pre-pass and composite run inside one tracked span, as in the frame loop.
   void renderScatter(float occlusionClear) {
     setupMonoView(e);
     drawOpaquePass(e);
     drawTransparentPass(e);
+    beginStateTracking();
     glClearColor(occlusionClear, occlusionClear, occlusionClear, 1.0f);
     scatterPrepass(*scatter);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    flushTrackedState();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setupMonoView(e);
     drawTransparentPass(e);  // leaves the state the composite meets in a frame
     scatterComposite(*scatter);
+    endStateTracking();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
 };
