@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/text.h"
+#include "render/screen_quad.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
 
@@ -102,20 +103,13 @@ void drawOverlay2D(cEngine& engine) {
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  pushClipSpaceMatrices();
   glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
   glOrtho(0, engine.viewWidth, engine.viewHeight, 0, -1, 1);
   // drawText transforms the modelview: back to it before drawing.
   glMatrixMode(GL_MODELVIEW);
   drawInfoText(engine);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  popClipSpaceMatrices();
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);

@@ -17,18 +17,10 @@ void drawFadeQuad(const cEngine& engine) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
 
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  pushClipSpaceMatrices();
   glColor4fv(engine.fadeColor);
   drawClipSpaceQuad();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  popClipSpaceMatrices();
 }
 
 // The quad just drawn kept the previous alpha; the fade ends once alpha leaves (0, 1).

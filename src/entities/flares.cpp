@@ -283,12 +283,7 @@ void drawLensGhosts(cFlare& flare, const cFlareView& view) {
   setCapability(GL_DEPTH_TEST, false);
   setCapability(GL_TEXTURE_2D, false);
   setShadeModel(GL_SMOOTH);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
+  pushClipSpaceMatrices();
 
   const float nx = float((window[0] - v[0]) / v[2] * 2.0 - 1.0);
   const float ny = float((window[1] - v[1]) / v[3] * 2.0 - 1.0);
@@ -301,9 +296,7 @@ void drawLensGhosts(cFlare& flare, const cFlareView& view) {
     drawGhostChain(flare, chain.second, nx, ny, intensity);
   }
 
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  popClipSpaceMatrices();
   setShadeModel(GL_FLAT);
   setCapability(GL_DEPTH_TEST, true);
   setCapability(GL_TEXTURE_2D, true);
