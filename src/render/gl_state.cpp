@@ -7,10 +7,13 @@
 
 namespace {
 
-// The capabilities the mesh passes switch per object and per surface.
+// The capabilities the frame's passes switch per object, per surface and per effect. Colour
+// tracking comes first: turning it on changes the material, which the flush must know.
 constexpr GLenum kTrackedCapabilities[] = {GL_COLOR_MATERIAL, GL_BLEND,      GL_LIGHTING,   GL_FOG,
                                            GL_CULL_FACE,      GL_ALPHA_TEST, GL_TEXTURE_2D, GL_DEPTH_TEST};
 constexpr int kCapabilityCount = int(sizeof kTrackedCapabilities / sizeof kTrackedCapabilities[0]);
+constexpr int kColourMaterialSlot = 0;
+static_assert(kTrackedCapabilities[kColourMaterialSlot] == GL_COLOR_MATERIAL);
 
 struct cColour {
   float rgba[4] = {};
@@ -82,7 +85,7 @@ bool want(cTracked<T>& tracked, const T& value) {
   return true;
 }
 
-cTracked<bool>& colourMaterial() { return gState.capabilities[0]; }
+cTracked<bool>& colourMaterial() { return gState.capabilities[kColourMaterialSlot]; }
 
 }  // namespace
 
@@ -107,7 +110,7 @@ void flushTrackedState() {
     sendCapability(kTrackedCapabilities[i], capability.wanted);
     capability.markSent();
     // Turning colour tracking on copies the current colour into the material.
-    if (i == 0) gState.material.known = false;
+    if (i == kColourMaterialSlot) gState.material.known = false;
   }
   if (gState.blend.pending()) {
     glBlendFunc(gState.blend.wanted.source, gState.blend.wanted.destination);
