@@ -155,7 +155,11 @@ std::string objText(const cMesh& mesh, const char* comment) {
     text += "f";
     for (size_t k = 0; k < 3; ++k) {
       const cCorner& corner = mesh.corners[c + k];
-      text += " " + std::to_string(corner.vertex + 1) + "/" + std::to_string(corner.texCoord + 1);
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about " " + std::string.
+      text += ' ';
+      text += std::to_string(corner.vertex + 1);
+      text += '/';
+      text += std::to_string(corner.texCoord + 1);
     }
     text += "\n";
   }
