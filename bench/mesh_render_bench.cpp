@@ -21,6 +21,7 @@
 #include "app/main_loop.h"
 #include "bench_engine.h"
 #include "render/gl_extensions.h"
+#include "render/gl_state.h"
 #include "render/textures.h"
 #include "scene/geometry.h"
 #include "scene/lights.h"
@@ -199,6 +200,8 @@ void BM_PlainDrawSameWall(benchmark::State& state) {
     if (!beginFrame(*engine)) return;
     setupMonoView(*engine);
     drawOpaquePass(*engine);
+    // Plain GL inside the frame's tracked span: pending state out first, the tracker told after.
+    flushTrackedState();
     glBindTexture(GL_TEXTURE_2D, engine->textures[texture].glName);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     for (auto& object : wall) {
@@ -217,6 +220,7 @@ void BM_PlainDrawSameWall(benchmark::State& state) {
     }
     ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    forgetTrackedState();
     drawTransparentPass(*engine);
     presentFrame(*engine);
     glFinish();
