@@ -193,9 +193,9 @@ void scatterComposite(cLightScatter& scatter) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
+  ext::glActiveTextureARB(GL_TEXTURE0);  // first: the flush may send unit 0's texture state
   flushTrackedState();
   glClear(GL_DEPTH_BUFFER_BIT);
-  ext::glActiveTextureARB(GL_TEXTURE0);
   bindTexture2D(scatter.occlusionTexture);
   setCapability(GL_TEXTURE_2D, true);
   setCapability(GL_BLEND, true);
