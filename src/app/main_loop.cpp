@@ -196,7 +196,6 @@ void drawTransparentPass(cEngine& engine) {
   endStateTracking();
 }
 
-
 void presentFrame(cEngine& engine) {
   if (cLightScatter* scatter = lightScatter(engine)) scatterComposite(*scatter);
   if (engine.geometryMode != 0) drawUntracked([&] { drawGeometryOverlay(engine); });

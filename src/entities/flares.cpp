@@ -267,8 +267,7 @@ void drawGhostChain(cFlare& flare, std::span<const cGhost> chain, float nx, floa
 void drawGlare(const cFlare& flare, float intensity) {
   const float colour[4] = {flare.colour[0], flare.colour[1], flare.colour[2], flare.glare * intensity};
   setColour(colour);
-  flushTrackedState();
-  drawClipSpaceQuad();
+  drawClipSpaceQuad();  // flushes first
 }
 
 // Glare and ghosts in normalised device coordinates, with the intensity falling off linearly

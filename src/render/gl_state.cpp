@@ -3,7 +3,6 @@
 #include "render/gl_state.h"
 
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -87,6 +86,40 @@ bool want(cTracked<T>& tracked, const T& value) {
 
 cTracked<bool>& colourMaterial() { return gState.capabilities[kColourMaterialSlot]; }
 
+// One GL call per tracked value, used by the setters outside tracking and by the flush.
+void sendBlend(const cBlend& blend) { glBlendFunc(blend.source, blend.destination); }
+void sendDepthWrite(const bool& on) { glDepthMask(on ? GL_TRUE : GL_FALSE); }
+void sendShadeModel(const GLenum& mode) { glShadeModel(mode); }
+void sendFrontFace(const GLenum& winding) { glFrontFace(winding); }
+void sendCulledFace(const GLenum& face) { glCullFace(face); }
+void sendFrontPolygonMode(const GLenum& mode) { glPolygonMode(GL_FRONT, mode); }
+void sendTextureMode(const GLenum& mode) { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(mode)); }
+void sendTexture2D(const GLuint& name) { glBindTexture(GL_TEXTURE_2D, name); }
+void sendColour(const cColour& colour) { glColor4fv(colour.rgba); }
+void sendSpecular(const cColour& colour) { glMaterialfv(GL_FRONT, GL_SPECULAR, colour.rgba); }
+void sendShininess(const float& value) { glMaterialf(GL_FRONT, GL_SHININESS, value); }
+
+// A setter: the wanted value when tracking, else straight to GL.
+template <typename T>
+void set(cTracked<T>& tracked, const T& value, void (*send)(const T&)) {
+  if (!want(tracked, value)) send(value);
+}
+
+// Sends a pending value; true when it did.
+template <typename T>
+bool flush(cTracked<T>& tracked, void (*send)(const T&)) {
+  if (!tracked.pending()) return false;
+  send(tracked.wanted);
+  tracked.markSent();
+  return true;
+}
+
+cColour colourOf(const float rgba[4]) {
+  cColour colour;
+  std::memcpy(colour.rgba, rgba, sizeof colour.rgba);
+  return colour;
+}
+
 }  // namespace
 
 void beginStateTracking() {
@@ -112,38 +145,16 @@ void flushTrackedState() {
     // Turning colour tracking on copies the current colour into the material.
     if (i == kColourMaterialSlot) gState.material.known = false;
   }
-  if (gState.blend.pending()) {
-    glBlendFunc(gState.blend.wanted.source, gState.blend.wanted.destination);
-    gState.blend.markSent();
-  }
-  if (gState.depthWrite.pending()) {
-    glDepthMask(gState.depthWrite.wanted ? GL_TRUE : GL_FALSE);
-    gState.depthWrite.markSent();
-  }
-  const struct {
-    cTracked<GLenum>* tracked;
-    void (*send)(GLenum);
-  } kModes[] = {
-      {&gState.shadeModel, [](GLenum mode) { glShadeModel(mode); }},
-      {&gState.frontFace, [](GLenum winding) { glFrontFace(winding); }},
-      {&gState.culledFace, [](GLenum face) { glCullFace(face); }},
-      {&gState.frontPolygonMode, [](GLenum mode) { glPolygonMode(GL_FRONT, mode); }},
-      {&gState.textureMode, [](GLenum mode) { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(mode)); }},
-  };
-  for (const auto& mode : kModes) {
-    if (!mode.tracked->pending()) continue;
-    mode.send(mode.tracked->wanted);
-    mode.tracked->markSent();
-  }
-  if (gState.texture2D.pending()) {
-    glBindTexture(GL_TEXTURE_2D, gState.texture2D.wanted);
-    gState.texture2D.markSent();
-  }
-  if (gState.colour.pending()) {
-    glColor4fv(gState.colour.wanted.rgba);
-    gState.colour.markSent();
-    gState.material.known = false;  // under colour tracking the colour is the material too
-  }
+  flush(gState.blend, sendBlend);
+  flush(gState.depthWrite, sendDepthWrite);
+  flush(gState.shadeModel, sendShadeModel);
+  flush(gState.frontFace, sendFrontFace);
+  flush(gState.culledFace, sendCulledFace);
+  flush(gState.frontPolygonMode, sendFrontPolygonMode);
+  flush(gState.textureMode, sendTextureMode);
+  flush(gState.texture2D, sendTexture2D);
+  // Under colour tracking the colour is the material too.
+  if (flush(gState.colour, sendColour)) gState.material.known = false;
 }
 
 void forgetTrackedState() {
@@ -164,58 +175,25 @@ void setCapability(GLenum capability, bool on) {
   if (slot < 0 || !want(gState.capabilities[slot], on)) sendCapability(capability, on);
 }
 
-void setBlendFunction(GLenum source, GLenum destination) {
-  if (!want(gState.blend, cBlend{source, destination})) glBlendFunc(source, destination);
-}
-
-void setDepthWrite(bool on) {
-  if (!want(gState.depthWrite, on)) glDepthMask(on ? GL_TRUE : GL_FALSE);
-}
-
-void setShadeModel(GLenum mode) {
-  if (!want(gState.shadeModel, mode)) glShadeModel(mode);
-}
-
-void setFrontFace(GLenum winding) {
-  if (!want(gState.frontFace, winding)) glFrontFace(winding);
-}
-
-void setCulledFace(GLenum face) {
-  if (!want(gState.culledFace, face)) glCullFace(face);
-}
-
-void setFrontPolygonMode(GLenum mode) {
-  if (!want(gState.frontPolygonMode, mode)) glPolygonMode(GL_FRONT, mode);
-}
-
-void setTextureMode(GLenum mode) {
-  if (!want(gState.textureMode, mode)) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(mode));
-}
-
-void bindTexture2D(GLuint name) {
-  if (!want(gState.texture2D, name)) glBindTexture(GL_TEXTURE_2D, name);
-}
-
-void setColour(const float rgba[4]) {
-  cColour colour;
-  std::memcpy(colour.rgba, rgba, sizeof colour.rgba);
-  if (!want(gState.colour, colour)) glColor4fv(rgba);
-}
+void setBlendFunction(GLenum source, GLenum destination) { set(gState.blend, cBlend{source, destination}, sendBlend); }
+void setDepthWrite(bool on) { set(gState.depthWrite, on, sendDepthWrite); }
+void setShadeModel(GLenum mode) { set(gState.shadeModel, mode, sendShadeModel); }
+void setFrontFace(GLenum winding) { set(gState.frontFace, winding, sendFrontFace); }
+void setCulledFace(GLenum face) { set(gState.culledFace, face, sendCulledFace); }
+void setFrontPolygonMode(GLenum mode) { set(gState.frontPolygonMode, mode, sendFrontPolygonMode); }
+void setTextureMode(GLenum mode) { set(gState.textureMode, mode, sendTextureMode); }
+void bindTexture2D(GLuint name) { set(gState.texture2D, name, sendTexture2D); }
+void setColour(const float rgba[4]) { set(gState.colour, colourOf(rgba), sendColour); }
 
 void setTrackedMaterial(const float diffuse[4], const float specular[4], float shininess) {
-  cColour wantedDiffuse, wantedSpecular;
-  std::memcpy(wantedDiffuse.rgba, diffuse, sizeof wantedDiffuse.rgba);
-  std::memcpy(wantedSpecular.rgba, specular, sizeof wantedSpecular.rgba);
+  const cColour wantedDiffuse = colourOf(diffuse);
   flushTrackedState();
   cTrackedMaterial& m = gState.material;
-  if (!want(m.specular, wantedSpecular) || m.specular.pending()) {
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    m.specular.markSent();
-  }
-  if (!want(m.shininess, shininess) || m.shininess.pending()) {
-    glMaterialf(GL_FRONT, GL_SHININESS, shininess);
-    m.shininess.markSent();
-  }
+  // Colour tracking leaves specular and shininess alone: they are sent on their own.
+  set(m.specular, colourOf(specular), sendSpecular);
+  set(m.shininess, shininess, sendShininess);
+  flush(m.specular, sendSpecular);
+  flush(m.shininess, sendShininess);
   if (gState.tracking && m.known && m.diffuse == wantedDiffuse) return;
   // Mesa refreshes a tracked material only when the current colour changes, and ignores
   // glMaterial for tracked values while tracking is on: a surface whose diffuse equals the colour

@@ -1,19 +1,20 @@
-// Tracked GL state: the switches the mesh passes set for every object and surface (capabilities,
-// blend function, depth writes, shading, culling, unit 0's texture and mode, colour, material),
-// kept so that a pass over many objects sends GL only what changes between its draws.
+// Tracked GL state: the switches the frame's passes set for every object, surface and effect
+// (capabilities, blend function, depth writes, shading, culling, unit 0's texture and mode,
+// colour, material), kept so that a frame sends GL only what changes between its draws.
 //
 // Between beginStateTracking and endStateTracking the setters only record the wanted value;
-// flushTrackedState sends what differs from what GL was last sent, and the mesh passes call it
-// before each draw. A switch set and set back between two draws therefore costs nothing, and the
+// flushTrackedState sends what differs from what GL was last sent, and the passes call it before
+// each draw. A switch set and set back between two draws therefore costs nothing, and the
 // same value is never sent twice. endStateTracking sends what is still pending. Spans nest: the
 // frame is one span, and a pass that tracks on its own (for callers outside a frame) joins it.
 // Outside a tracked span the setters go straight to GL.
 //
 // Draws and clears (glClear obeys the depth mask) must be preceded by a flush. Code inside a span
 // that changes tracked state with plain GL calls must flush before and call forgetTrackedState
-// after: forgetting drops what was wanted as well as what was sent, so only
-// the settings made after it are sent, as they would be without tracking. Unit 0's state (GL_TEXTURE_2D, the binding, the texture mode) is
-// sent by a flush, so a flush must happen while unit 0 is the active texture unit.
+// after: forgetting drops what was wanted as well as what was sent, so only the settings made
+// after it are sent, as they would be without tracking. Unit 0's state (GL_TEXTURE_2D, the
+// binding, the texture mode) is sent by a flush, so a flush must happen while unit 0 is the
+// active texture unit.
 #pragma once
 
 #include <GL/gl.h>

@@ -348,12 +348,15 @@ struct MeshRenderGlTest : ::testing::Test {
     return readBackPixel(int(wx), int(wy));
   }
   cPixel centre() const { return readBackPixel(e.viewWidth / 2, e.viewHeight / 2); }
-  // The 32 x 32 block around the centre, RGBA.
-  std::vector<uint8_t> centrePixels() const {
-    std::vector<uint8_t> pixels(32 * 32 * 4);
-    glReadPixels(e.viewWidth / 2 - 16, e.viewHeight / 2 - 16, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // A block of the frame, RGBA; the whole frame by default.
+  std::vector<uint8_t> framePixels(int x = 0, int y = 0, int width = 0, int height = 0) const {
+    if (width == 0) width = e.viewWidth;
+    if (height == 0) height = e.viewHeight;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
   }
+  std::vector<uint8_t> centrePixels() const { return framePixels(e.viewWidth / 2 - 16, e.viewHeight / 2 - 16, 32, 32); }
 };
 
 constexpr int kTolerance = 4;
@@ -925,14 +928,9 @@ TEST_F(MeshRenderGlTest, TrackedOpaquePassDrawsWhatObjectByObjectDrawingDraws) {
   setColour(*row[6], 0.9f, 0.1f, 0.1f, 1.0f);
   for (cObject* object : row) object->unlit = object == row[3] ? 1 : 0;
 
-  auto frame = [&]() {
-    std::vector<uint8_t> pixels(size_t(e.viewWidth) * size_t(e.viewHeight) * 4);
-    glReadPixels(0, 0, e.viewWidth, e.viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  };
   drawFrame(0.2f, 0.2f, 0.2f);
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  const std::vector<uint8_t> tracked = frame();
+  const std::vector<uint8_t> tracked = framePixels();
 
   clearTo(0.2f, 0.2f, 0.2f);
   beginPasses();
@@ -941,7 +939,7 @@ TEST_F(MeshRenderGlTest, TrackedOpaquePassDrawsWhatObjectByObjectDrawingDraws) {
     if (object->transparent) drawObjectFull(*object, 1);
   }
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  EXPECT_TRUE(frame() == tracked);
+  EXPECT_TRUE(framePixels() == tracked);
   // And the picture has the row in it: the red quad and the green one beside it.
   EXPECT_FALSE(nearPixel(pixelOf(-3.0f, 0.0f, -10.0f), pixelOf(-1.5f, 0.0f, -10.0f), kTolerance));
 }
