@@ -109,13 +109,28 @@ GLuint createTextureObject(GLenum target) {
   return name;
 }
 
-// Forces plain linear filtering for a render target or cube map; returns the mode to restore.
-int forceLinearFilter(cEngine& engine) {
-  const int saved = engine.textureFilter;
+struct cFilterSettings {
+  int32_t mode;
+  uint8_t anisotropic;
+  uint8_t trilinear;
+};
+
+// Forces plain linear filtering for a render target or cube map; returns the settings to restore.
+cFilterSettings forceLinearFilter(cEngine& engine) {
+  const cFilterSettings saved{engine.textureFilter, engine.anisotropic, engine.trilinear};
   engine.textureFilter = 1;
   engine.anisotropic = 0;
   engine.trilinear = 0;
   return saved;
+}
+
+// Puts back exactly what was saved. Going through setTextureFilter would derive the flags from
+// the mode number and switch anisotropic filtering back on where start-up turned it off (no
+// extension, or a rasteriser it slows down).
+void restoreFilter(cEngine& engine, const cFilterSettings& saved) {
+  engine.textureFilter = saved.mode;
+  engine.anisotropic = saved.anisotropic;
+  engine.trilinear = saved.trilinear;
 }
 
 }  // namespace
@@ -293,7 +308,7 @@ TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment
   if (index < 0) return 0;
   static const char* const kFaces[6] = {"_right", "_left", "_top", "_bottom", "_back", "_front"};
 
-  const int savedFilter = forceLinearFilter(engine);
+  const cFilterSettings savedFilter = forceLinearFilter(engine);
   const GLuint name = createTextureObject(GL_TEXTURE_CUBE_MAP);
   cImage image;
   bool complete = true;
@@ -318,7 +333,7 @@ TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment
     image.width = width;
     image.height = height;
   }
-  setTextureFilter(engine, savedFilter);
+  restoreFilter(engine, savedFilter);
   if (!complete) {
     glDeleteTextures(1, &name);
     return 0;
@@ -421,7 +436,7 @@ bool resetRenderTexture(cEngine& engine, TexIndex index, bool cube) {
   glEnable(GL_TEXTURE_2D);
   cTexture& entry = engine.textures[index];
   std::vector<uint8_t> blank(size_t(size) * size * 3);
-  const int savedFilter = forceLinearFilter(engine);
+  const cFilterSettings savedFilter = forceLinearFilter(engine);
   int width = size, height = size;
   if (cube) {
     entry.glName = createTextureObject(GL_TEXTURE_CUBE_MAP);
@@ -441,7 +456,7 @@ bool resetRenderTexture(cEngine& engine, TexIndex index, bool cube) {
   char name[kTextureNameSize];
   std::snprintf(name, sizeof name, "BUF%d", int(index));
   record(entry, name, 3, width, height);
-  setTextureFilter(engine, savedFilter);
+  restoreFilter(engine, savedFilter);
   return true;
 }
 

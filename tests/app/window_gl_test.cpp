@@ -48,22 +48,17 @@ TEST(WindowGl, StartUpStateOfAHeadlessEngine) {
   EXPECT_EQ(e.viewport[2], 1200);
   EXPECT_EQ(e.viewport[3], 800);
   EXPECT_EQ(e.fogEnabled, 0);
-  EXPECT_FALSE(glIsEnabled(GL_FOG));
   EXPECT_EQ(e.keyboardEnabled, 1);
   EXPECT_EQ(e.frameInterval, 0);
   EXPECT_NE(e.glContext, nullptr);
-  GLint stencil = 0, depth = 0;
-  glGetIntegerv(GL_STENCIL_BITS, &stencil);
-  glGetIntegerv(GL_DEPTH_BITS, &depth);
-  EXPECT_GE(stencil, 8);
-  EXPECT_GE(depth, 16);
-  GLint frontFace = 0, depthFunc = 0;
-  glGetIntegerv(GL_FRONT_FACE, &frontFace);
-  glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-  EXPECT_EQ(frontFace, GL_CW);
-  EXPECT_EQ(depthFunc, GL_LEQUAL);
-  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-  EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
+  const cStartupGlState& gl = startupGlState();
+  EXPECT_FALSE(gl.fog);
+  EXPECT_GE(gl.stencilBits, 8);
+  EXPECT_GE(gl.depthBits, 16);
+  EXPECT_EQ(gl.frontFace, GL_CW);
+  EXPECT_EQ(gl.depthFunc, GL_LEQUAL);
+  EXPECT_TRUE(gl.cullFace);
+  EXPECT_TRUE(gl.normalize);
 }
 
 TEST(WindowGl, MesaKeepsTheCapabilitiesOnAndResolvesEntryPoints) {
@@ -101,13 +96,20 @@ TEST(WindowGl, MissingExtensionsClearTheirFlags) {
   EXPECT_EQ(e.multisample, 0);
   EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE_ARB));
 
-  e.arbPrograms = saved.arbPrograms;
-  e.normalMaps = saved.normalMaps;
-  e.anisotropic = saved.anisotropic;
-  e.anisotropy = saved.anisotropy;
-  e.multisample = saved.multisample;
+  // Detecting again from the start values gives back what start-up found (and re-enables
+  // multisampling), so the shared engine is left as it was.
+  const cEngine start;
+  e.arbPrograms = start.arbPrograms;
+  e.normalMaps = start.normalMaps;
+  e.anisotropic = start.anisotropic;
+  e.anisotropy = start.anisotropy;
+  e.multisample = start.multisample;
   detectExtensions(e);
-  EXPECT_EQ(e.normalMaps, 1);
+  EXPECT_EQ(e.arbPrograms, saved.arbPrograms);
+  EXPECT_EQ(e.normalMaps, saved.normalMaps);
+  EXPECT_EQ(e.anisotropic, saved.anisotropic);
+  EXPECT_EQ(e.anisotropy, saved.anisotropy);
+  EXPECT_EQ(e.multisample, saved.multisample);
 }
 
 TEST(WindowGl, ProjectionClampsFieldOfViewAndNearDistance) {

@@ -48,9 +48,14 @@ struct TexturesGlTest : ::testing::Test {
   cEngine& e = glEngine();
   std::string dir;
   char savedDataPath[kPathSize];
+  int32_t savedFilter = 0;
+  uint8_t savedAnisotropic = 0, savedTrilinear = 0;
 
   void SetUp() override {
     std::memcpy(savedDataPath, e.dataPath, kPathSize);
+    savedFilter = e.textureFilter;
+    savedAnisotropic = e.anisotropic;
+    savedTrilinear = e.trilinear;
     // One directory per test: ctest runs tests of this fixture in parallel processes.
     dir = scratchPath(std::string("textures_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
     std::filesystem::create_directories(dir);
@@ -60,7 +65,10 @@ struct TexturesGlTest : ::testing::Test {
   void TearDown() override {
     deleteAllTextures(e);
     std::memcpy(e.dataPath, savedDataPath, kPathSize);
-    setTextureFilter(e, 6);
+    // Not setTextureFilter(6): start-up may have switched anisotropic filtering off.
+    e.textureFilter = savedFilter;
+    e.anisotropic = savedAnisotropic;
+    e.trilinear = savedTrilinear;
     e.textureSizeLimit = 0;
   }
   std::string file(const std::string& name) const { return dir + name; }
@@ -241,11 +249,12 @@ TEST_F(TexturesGlTest, CubeMapsMirrorSideFacesAndBecomeTheEnvironment) {
     writePng(file(std::string("CUBEMAP") + face + ".png"), 64, 64, 3,
              [](int x, int, int) { return uint8_t(x < 32 ? 0 : 255); });
   }
+  const int filterBefore = e.textureFilter;
   TexIndex index = loadCubeMap(e, "CUBEMAP", true);
   ASSERT_GE(index, 0);
   EXPECT_EQ(e.envCubeMap, index);
   EXPECT_EQ(std::string(e.textures[index].name), "CUBEMAP" + std::to_string(index));
-  EXPECT_EQ(e.textureFilter, 6);  // restored
+  EXPECT_EQ(e.textureFilter, filterBefore);  // restored
   std::vector<uint8_t> texels(64 * 64 * 3);
   glBindTexture(GL_TEXTURE_CUBE_MAP, e.textures[index].glName);
   glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
@@ -253,6 +262,43 @@ TEST_F(TexturesGlTest, CubeMapsMirrorSideFacesAndBecomeTheEnvironment) {
   glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
   EXPECT_EQ(texels[0], 0);    // top is flipped vertically only
   e.envCubeMap = 0;
+}
+
+// Every object load looks for a "<name>_CUBEMAP" and render targets are made with plain linear
+// filtering; neither may switch anisotropic filtering back on where start-up turned it off.
+TEST_F(TexturesGlTest, CubeMapsAndRenderTargetsLeaveTheFilterSettingsAsFound) {
+  for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"}) {
+    writePng(file(std::string("SKY") + face + ".png"), 8, 8, 3, flat);
+  }
+  const TexIndex buffer = createRenderTexture(e, nullptr, 64, 64, GL_CLAMP);
+  struct Case {
+    const char* what;
+    void (*make)(cEngine&, TexIndex);
+  };
+  const Case cases[] = {
+      {"missing cube map", [](cEngine& engine, TexIndex) { loadCubeMap(engine, "box_CUBEMAP", false); }},
+      {"cube map", [](cEngine& engine, TexIndex) { loadCubeMap(engine, "SKY", false); }},
+      {"render target", [](cEngine& engine, TexIndex index) { resetRenderTexture(engine, index, false); }},
+      {"cube render target", [](cEngine& engine, TexIndex index) { resetRenderTexture(engine, index, true); }},
+  };
+  for (const Case& c : cases) {
+    e.textureFilter = 6;  // as start-up leaves them without anisotropic filtering
+    e.anisotropic = 0;
+    e.trilinear = 1;
+    c.make(e, buffer);
+    EXPECT_EQ(e.textureFilter, 6) << c.what;
+    EXPECT_EQ(e.anisotropic, 0) << c.what;
+    EXPECT_EQ(e.trilinear, 1) << c.what;
+  }
+  writePng(file("later.png"), 16, 16, 3, flat);
+  glBindTexture(GL_TEXTURE_2D, e.textures[loadTexture(e, "later", GL_REPEAT)].glName);
+  GLint minFilter = 0;
+  GLfloat anisotropy = 0.0f;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+  glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+  EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_FLOAT_EQ(anisotropy, 1.0f);  // never set
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(TexturesGlTest, RenderTexturesAndSizeFitting) {

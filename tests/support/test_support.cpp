@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
 
+cStartupGlState gStartupGlState;
+
 void stopEngine() { shutdownEngine(); }
+
+void readStartupGlState() {
+  cStartupGlState& state = gStartupGlState;
+  glGetIntegerv(GL_FRONT_FACE, &state.frontFace);
+  glGetIntegerv(GL_DEPTH_FUNC, &state.depthFunc);
+  glGetIntegerv(GL_STENCIL_BITS, &state.stencilBits);
+  glGetIntegerv(GL_DEPTH_BITS, &state.depthBits);
+  state.cullFace = glIsEnabled(GL_CULL_FACE);
+  state.normalize = glIsEnabled(GL_NORMALIZE);
+  state.fog = glIsEnabled(GL_FOG);
+}
 
 }  // namespace
 
@@ -23,8 +38,14 @@ cEngine& glEngine() {
       std::abort();
     }
     std::atexit(stopEngine);
+    readStartupGlState();
   }
   return *gEngine;
+}
+
+const cStartupGlState& startupGlState() {
+  glEngine();
+  return gStartupGlState;
 }
 
 std::string scratchPath(const std::string& name) {

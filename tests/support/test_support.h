@@ -10,5 +10,18 @@
 // Tests that change its settings put them back.
 cEngine& glEngine();
 
+// GL state as start-up left it, read when glEngine() first started the engine: later tests draw
+// frames, and a frame leaves such state as its last object set it.
+struct cStartupGlState {
+  int frontFace = 0;
+  int depthFunc = 0;
+  int stencilBits = 0;
+  int depthBits = 0;
+  bool cullFace = false;
+  bool normalize = false;
+  bool fog = false;
+};
+const cStartupGlState& startupGlState();
+
 // A fresh path under the build's scratch directory.
 std::string scratchPath(const std::string& name);
