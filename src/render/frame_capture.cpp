@@ -33,7 +33,9 @@ cCompareResult compareCaptureWithPng(const cFrameCapture& capture, const char* p
   const int components = reference.components;
   for (size_t i = 0, n = size_t(capture.width) * capture.height; i < n; ++i) {
     for (int c = 0; c < 3; ++c) {
-      int difference = std::abs(int(capture.pixels[i * 4 + c]) - int(reference.pixels[i * components + c]));
+      // A grey reference gives its one value for red, green and blue.
+      const uint8_t wanted = reference.pixels[i * size_t(components) + (components >= 3 ? size_t(c) : 0)];
+      int difference = std::abs(int(capture.pixels[i * 4 + c]) - int(wanted));
       if (difference > result.maxDifference) result.maxDifference = difference;
     }
   }

@@ -343,7 +343,16 @@ TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment
   char entryName[kTextureNameSize];
   std::snprintf(entryName, sizeof entryName, "CUBEMAP%d", index);
   record(entry, entryName, image.components, image.width, image.height);
-  if (makeEnvironment) engine.envCubeMap = index;
+  if (makeEnvironment) {
+    // The scene has one environment cube map: the one it replaces is released (when the entry
+    // still holds a cube map, not a texture loaded there since).
+    const int previous = engine.envCubeMap;
+    if (previous > 0 && previous != index && previous < kTextureTableSize &&
+        std::strncmp(engine.textures[previous].name, "CUBEMAP", 7) == 0) {
+      deleteTexture(engine, previous);
+    }
+    engine.envCubeMap = index;
+  }
   return TexIndex(index);
 }
 

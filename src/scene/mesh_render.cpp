@@ -287,7 +287,8 @@ void beginObjectTransform(const cObject& object) {
 }
 
 void frustumTestObject(cObject& object) {
-  if (!object.cullTest) {
+  // A fixed object is drawn around the camera or on the screen, not where its world box is.
+  if (!object.cullTest || object.fixedMode != 0) {
     object.visible = 1;
     for (cMeshGroup& group : object.groups) group.visible = 1;
     return;

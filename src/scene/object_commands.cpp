@@ -16,6 +16,8 @@ bool flag(float value) { return value != 0.0f; }
 void commandActive(cObject& object, const char*, const float* a) {
   object.active = toInt(a[0]) != 0 ? 1 : 0;
   if (a[0] != 0.0f) reuploadBuffers(object, 0);  // vertex edits become visible
+  // Frames drawn while it was off cleared its flag without testing it against the view.
+  if (object.active) object.updateFlag = 1;
 }
 void commandUpdate(cObject& object, const char*, const float*) { object.updateFlag = 1; }
 void commandDiffuse(cObject& object, const char*, const float* a) { setDiffuse(object, a[0], a[1], a[2]); }
