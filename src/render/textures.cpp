@@ -312,10 +312,17 @@ TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment
   const GLuint name = createTextureObject(GL_TEXTURE_CUBE_MAP);
   cImage image;
   bool complete = true;
+  int side = 0;
   for (int face = 0; face < 6 && complete; ++face) {
     char path[kPathSize];
     if (std::snprintf(path, sizeof path, "%s%s%s", engine.dataPath, baseName, kFaces[face]) >= kPathSize ||
         !loadImage(engine, path, image)) {
+      complete = false;
+      break;
+    }
+    // GL takes only square faces, all of one size: other faces would leave the map incomplete.
+    if (face == 0) side = image.width;
+    if (image.width != image.height || image.width != side) {
       complete = false;
       break;
     }

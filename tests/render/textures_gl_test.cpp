@@ -264,6 +264,32 @@ TEST_F(TexturesGlTest, CubeMapsMirrorSideFacesAndBecomeTheEnvironment) {
   e.envCubeMap = 0;
 }
 
+// A cube map is made only from square faces of one size: anything else GL would leave
+// incomplete, and the loader says so rather than handing out a map that samples black.
+TEST_F(TexturesGlTest, CubeMapsRefuseFacesGlCannotTake) {
+  struct Case {
+    const char* base;
+    int width, height;      // of every face
+    int lastSide;           // of the last face, 0 = as the others
+    bool loads;
+  };
+  const Case cases[] = {{"SQUARE", 64, 64, 0, true}, {"WIDE", 128, 64, 0, false}, {"MIXED", 64, 64, 128, false}};
+  writePng(file("font.png"), 8, 8, 3, flat);
+  loadTexture(e, "font", GL_REPEAT);  // entry 0, as at start-up: 0 means "no texture"
+  for (const Case& c : cases) {
+    for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"}) {
+      const bool last = std::string(face) == "_front" && c.lastSide;
+      writePng(file(std::string(c.base) + face + ".png"), last ? c.lastSide : c.width, last ? c.lastSide : c.height,
+               3, flat);
+    }
+    const int used = usedEntries();
+    const TexIndex index = loadCubeMap(e, c.base, false);
+    EXPECT_EQ(index > 0, c.loads) << c.base;
+    EXPECT_EQ(usedEntries(), used + (c.loads ? 1 : 0)) << c.base;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.base;
+  }
+}
+
 // Every object load looks for a "<name>_CUBEMAP" and render targets are made with plain linear
 // filtering; neither may switch anisotropic filtering back on where start-up turned it off.
 TEST_F(TexturesGlTest, CubeMapsAndRenderTargetsLeaveTheFilterSettingsAsFound) {
