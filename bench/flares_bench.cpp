@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/engine.h"
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "entities/flares.h"
 #include "bench_engine.h"
 #include "render/gl_extensions.h"

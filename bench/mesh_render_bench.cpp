@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "bench_engine.h"
 #include "render/gl_extensions.h"

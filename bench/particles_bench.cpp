@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/engine.h"
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "entities/particles.h"
 #include "bench_engine.h"
 #include "render/gl_extensions.h"

@@ -16,6 +16,7 @@
 
 #include "app/engine.h"
 #include "app/input.h"
+#include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"

@@ -1,25 +1,19 @@
 // One pass of the loop either handles a window message or runs beginFrame; a pass whose frame
-// is not due yet sleeps 10 ms instead of spinning. Later kinds plug their per-frame work into
-// the passes below in the order the frame fixes.
+// is not due yet sleeps 10 ms instead of spinning. What each pass draws lives in frame_passes.
 #include "app/main_loop.h"
 
 #include <GL/gl.h>
 
+#include "app/frame_passes.h"
 #include "app/input.h"
 #include "app/overlays.h"
 #include "app/screen_fade.h"
 #include "app/ticks.h"
 #include "commands/script_runner.h"
-#include "entities/flares.h"
-#include "entities/particles.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
-#include "render/light_scatter.h"
-#include "scene/frustum.h"
-#include "scene/lights.h"
-#include "scene/mesh_render.h"
 #include "scene/object.h"
 
 cRunControl gRunControl;
@@ -32,22 +26,6 @@ void drawUntracked(Draw draw) {
   flushTrackedState();
   draw();
   forgetTrackedState();
-}
-
-void loadViewTransform(cEngine& engine, const int viewport[4], float translateX, float eyeTurn) {
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  glScalef(engine.viewScale[0], engine.viewScale[1], engine.viewScale[2]);
-  glRotatef(engine.viewRotate[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(engine.viewRotate[1], 0.0f, 1.0f, 0.0f);
-  glRotatef(engine.viewRotate[2], 0.0f, 0.0f, 1.0f);
-  glTranslatef(translateX, engine.viewTranslate[1], engine.viewTranslate[2]);
-  if (eyeTurn != 0.0f) glRotatef(eyeTurn, 0.0f, 1.0f, 0.0f);
-  glGetFloatv(GL_MODELVIEW_MATRIX, engine.modelview);
-  glGetIntegerv(GL_VIEWPORT, engine.viewport);
-  extractFrustum(engine);
-  engine.viewChanged = 0;
 }
 
 void drawStereoFrame(cEngine& engine) {
@@ -116,88 +94,16 @@ int beginFrame(cEngine& engine) {
   }
   // From here to the swap the frame's passes send GL only the state that changes.
   beginStateTracking();
-  if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
+  drawPrePasses(engine);
   glDrawBuffer(GL_BACK);
   flushTrackedState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  drawAfterClearPasses(engine);
   return 1;
 }
 
-void setupMonoView(cEngine& engine) {
-  const int viewport[4] = {0, 0, engine.viewWidth, engine.viewHeight};
-  loadViewTransform(engine, viewport, engine.viewTranslate[0], 0.0f);
-}
-
-void setupFirstEyeView(cEngine& engine) {
-  const int half = int(engine.viewWidth * 0.5f);
-  const int viewport[4] = {half, 0, half, engine.viewHeight};
-  loadViewTransform(engine, viewport, engine.viewTranslate[0] - engine.eyeSeparation, -engine.eyeAngle);
-}
-
-void setupSecondEyeView(cEngine& engine) {
-  const int half = int(engine.viewWidth * 0.5f);
-  const int viewport[4] = {0, 0, half, engine.viewHeight};
-  loadViewTransform(engine, viewport, engine.viewTranslate[0] + engine.eyeSeparation, engine.eyeAngle);
-}
-
-void updateEntities(cEngine&) {
-  // Framers, water, fluid, texgfx and deform entities step here, in that order, as they land.
-}
-
-void drawOpaquePass(cEngine& engine) {
-  updateLights(engine);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  // Objects send only the state that changes between their draws.
-  beginStateTracking();
-  setCapability(GL_TEXTURE_2D, true);
-  setCapability(GL_BLEND, false);
-  for (int i = 0; i < engine.objectCount; ++i) {
-    cObject* object = objectAt(engine, i);
-    if (object && !object->inCsg) drawObjectFull(*object, 0);
-  }
-  // Shadow volumes and CSG operations draw here once they exist.
-  for (int i = 0; i < engine.objectCount; ++i) {
-    cObject* object = objectAt(engine, i);
-    if (object && object->transparent) drawObjectFull(*object, 1);
-  }
-  endStateTracking();
-  checkGlErrors("opaque pass");
-}
-
-void drawTransparentPass(cEngine& engine) {
-  beginStateTracking();
-  setCapability(GL_LIGHTING, false);
-  setFrontFace(GL_CW);
-  setCapability(GL_CULL_FACE, true);
-  setCapability(GL_BLEND, true);
-  setBlendFunction(GL_SRC_ALPHA, GL_ONE);
-  setCapability(GL_FOG, false);
-  setDepthWrite(false);
-  setCapability(GL_DEPTH_TEST, true);
-  if (engine.alphaCutoff != 0.0f) {
-    setCapability(GL_ALPHA_TEST, true);
-    glAlphaFunc(GL_GEQUAL, engine.alphaCutoff);
-  }
-  for (int i = 0; i < engine.flareCount; ++i) {
-    if (cFlare* flare = flareAt(engine, i)) drawFlare(*flare);
-  }
-  for (int i = 0; i < engine.particleCount; ++i) {
-    if (cParticle* system = particleAt(engine, i)) drawParticleSystem(*system);
-  }
-  setCapability(GL_ALPHA_TEST, false);
-  setFrontFace(GL_CCW);
-  setCapability(GL_CULL_FACE, true);
-  setCapability(GL_BLEND, true);
-  setDepthWrite(true);
-  setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  setCapability(GL_DEPTH_TEST, true);
-  endStateTracking();
-}
-
 void presentFrame(cEngine& engine) {
-  if (cLightScatter* scatter = lightScatter(engine)) scatterComposite(*scatter);
+  drawFinalPasses(engine);
   if (engine.geometryMode != 0) drawUntracked([&] { drawGeometryOverlay(engine); });
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
   if (engine.fadeActive) drawUntracked([&] { drawScreenFade(engine); });
@@ -208,6 +114,7 @@ void presentFrame(cEngine& engine) {
   // An offscreen (pbuffer) swap does not flush: without this, headless runs queue every
   // frame's drawing in the driver and grow without bound.
   glFlush();
+  afterSwapPasses(engine);
   for (int i = 0; i < engine.objectCount; ++i) {
     if (cObject* object = objectAt(engine, i)) object->updateFlag = 0;
   }

@@ -1,6 +1,6 @@
 // The main loop: window messages interleaved with paced frames. A frame runs the pre-passes,
 // the view set-up (twice, side by side, in stereo), the opaque and transparent passes and the
-// present step with its statistics and adaptive frame interval.
+// present step with its statistics and adaptive frame interval; the passes are frame_passes.h.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,6 @@ extern cRunControl gRunControl;
 int runMainLoop();
 
 int beginFrame(cEngine& engine);
-void setupMonoView(cEngine& engine);
-void setupFirstEyeView(cEngine& engine);   // right half of the window
-void setupSecondEyeView(cEngine& engine);  // left half of the window
-void drawOpaquePass(cEngine& engine);
-void drawTransparentPass(cEngine& engine);
-void updateEntities(cEngine& engine);
 void presentFrame(cEngine& engine);
 
 // The statistics and pacing steps of presentFrame, apart for tests and benchmarks.

@@ -5,7 +5,7 @@
 #include <GL/glu.h>
 
 #include "app/log.h"
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "app/pools.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"

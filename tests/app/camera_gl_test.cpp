@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/camera.h"
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "app/sdl_events.h"
 #include "commands/gl_pixels.h"
 #include "commands/scene_commands.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/font_fixture.h"
+#include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "app/overlays.h"
 #include "commands/gl_pixels.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "app/window.h"
 #include "render/gl_extensions.h"
 #include "support/test_support.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "app/sdl_events.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"

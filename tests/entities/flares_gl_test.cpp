@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "commands/gl_pixels.h"
 #include "entities/flares.h"
 #include "platform/platform.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "app/pools.h"
 #include "commands/gl_pixels.h"
 #include "commands/lifecycle_commands.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "app/window.h"
 #include "commands/gl_pixels.h"
 #include "render/gl_state.h"

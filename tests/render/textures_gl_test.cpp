@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/file_bytes.h"
-#include "app/main_loop.h"
 #include "app/window.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"

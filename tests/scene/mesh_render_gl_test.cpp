@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/camera.h"
-#include "app/main_loop.h"
+#include "app/frame_passes.h"
 #include "app/window.h"
 #include "commands/gl_pixels.h"
 #include "render/gl_extensions.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/camera.h"
+#include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "commands/dispatcher.h"
 #include "render/gl_extensions.h"

@@ -1,0 +1,124 @@
+// The frame's passes. The main loop decides when a frame happens; this file decides what a frame
+// draws and in which order. Each effect plugs its hook in at its fixed point here.
+#include "app/frame_passes.h"
+
+#include <GL/gl.h>
+
+#include "entities/flares.h"
+#include "entities/particles.h"
+#include "render/gl_extensions.h"
+#include "render/gl_state.h"
+#include "render/light_scatter.h"
+#include "scene/frustum.h"
+#include "scene/lights.h"
+#include "scene/mesh_render.h"
+#include "scene/object.h"
+
+namespace {
+
+void loadViewTransform(cEngine& engine, const int viewport[4], float translateX, float eyeTurn) {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glScalef(engine.viewScale[0], engine.viewScale[1], engine.viewScale[2]);
+  glRotatef(engine.viewRotate[0], 1.0f, 0.0f, 0.0f);
+  glRotatef(engine.viewRotate[1], 0.0f, 1.0f, 0.0f);
+  glRotatef(engine.viewRotate[2], 0.0f, 0.0f, 1.0f);
+  glTranslatef(translateX, engine.viewTranslate[1], engine.viewTranslate[2]);
+  if (eyeTurn != 0.0f) glRotatef(eyeTurn, 0.0f, 1.0f, 0.0f);
+  glGetFloatv(GL_MODELVIEW_MATRIX, engine.modelview);
+  glGetIntegerv(GL_VIEWPORT, engine.viewport);
+  extractFrustum(engine);
+  engine.viewChanged = 0;
+}
+
+}  // namespace
+
+void updateEntities(cEngine&) {
+  // Framers, water, fluid, texgfx and deform entities step here, in that order, as they land.
+}
+
+void drawPrePasses(cEngine& engine) {
+  if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
+}
+
+void drawAfterClearPasses(cEngine&) {
+  // The blur's background pre-pass draws here once it exists.
+}
+
+void setupMonoView(cEngine& engine) {
+  const int viewport[4] = {0, 0, engine.viewWidth, engine.viewHeight};
+  loadViewTransform(engine, viewport, engine.viewTranslate[0], 0.0f);
+}
+
+void setupFirstEyeView(cEngine& engine) {
+  const int half = int(engine.viewWidth * 0.5f);
+  const int viewport[4] = {half, 0, half, engine.viewHeight};
+  loadViewTransform(engine, viewport, engine.viewTranslate[0] - engine.eyeSeparation, -engine.eyeAngle);
+}
+
+void setupSecondEyeView(cEngine& engine) {
+  const int half = int(engine.viewWidth * 0.5f);
+  const int viewport[4] = {0, 0, half, engine.viewHeight};
+  loadViewTransform(engine, viewport, engine.viewTranslate[0] + engine.eyeSeparation, engine.eyeAngle);
+}
+
+void drawOpaquePass(cEngine& engine) {
+  updateLights(engine);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  // Objects send only the state that changes between their draws.
+  beginStateTracking();
+  setCapability(GL_TEXTURE_2D, true);
+  setCapability(GL_BLEND, false);
+  for (int i = 0; i < engine.objectCount; ++i) {
+    cObject* object = objectAt(engine, i);
+    if (object && !object->inCsg) drawObjectFull(*object, 0);
+  }
+  // Shadow volumes and CSG operations draw here once they exist.
+  for (int i = 0; i < engine.objectCount; ++i) {
+    cObject* object = objectAt(engine, i);
+    if (object && object->transparent) drawObjectFull(*object, 1);
+  }
+  endStateTracking();
+  checkGlErrors("opaque pass");
+}
+
+void drawTransparentPass(cEngine& engine) {
+  beginStateTracking();
+  setCapability(GL_LIGHTING, false);
+  setFrontFace(GL_CW);
+  setCapability(GL_CULL_FACE, true);
+  setCapability(GL_BLEND, true);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE);
+  setCapability(GL_FOG, false);
+  setDepthWrite(false);
+  setCapability(GL_DEPTH_TEST, true);
+  if (engine.alphaCutoff != 0.0f) {
+    setCapability(GL_ALPHA_TEST, true);
+    glAlphaFunc(GL_GEQUAL, engine.alphaCutoff);
+  }
+  for (int i = 0; i < engine.flareCount; ++i) {
+    if (cFlare* flare = flareAt(engine, i)) drawFlare(*flare);
+  }
+  for (int i = 0; i < engine.particleCount; ++i) {
+    if (cParticle* system = particleAt(engine, i)) drawParticleSystem(*system);
+  }
+  setCapability(GL_ALPHA_TEST, false);
+  setFrontFace(GL_CCW);
+  setCapability(GL_CULL_FACE, true);
+  setCapability(GL_BLEND, true);
+  setDepthWrite(true);
+  setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  setCapability(GL_DEPTH_TEST, true);
+  endStateTracking();
+}
+
+void drawFinalPasses(cEngine& engine) {
+  if (cLightScatter* scatter = lightScatter(engine)) scatterComposite(*scatter);
+}
+
+void afterSwapPasses(cEngine&) {
+  // Effects that carry a capture into the next frame update it here once they exist.
+}
