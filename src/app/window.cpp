@@ -45,7 +45,14 @@ void setInitialGlState() {
   glLineWidth(1.0f);
 }
 
-void loadPerspective(const cEngine& engine, double aspect) {
+// A view without area (a minimised window) has no aspect ratio: the last projection stays until
+// the window has a size again.
+bool viewHasArea(const cEngine& engine) { return engine.viewWidth > 0 && engine.viewHeight > 0; }
+
+// aspect 0: the view's width over its height.
+void loadPerspective(const cEngine& engine, float aspect) {
+  if (!viewHasArea(engine)) return;
+  if (aspect == 0.0f) aspect = float(engine.viewWidth) / float(engine.viewHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(engine.fov, aspect, engine.nearClip, engine.farClip);
@@ -182,7 +189,7 @@ void setProjection(cEngine& engine, float nearDistance, float farDistance, float
   engine.fov = fieldOfView == 0.0f ? 60.0f : fieldOfView;
   engine.nearClip = nearDistance < 1.0f ? 1.0f : nearDistance;
   engine.farClip = farDistance;
-  loadPerspective(engine, float(engine.viewWidth) / float(engine.viewHeight));
+  loadPerspective(engine, 0.0f);
   markViewChanged(engine);
 }
 
@@ -199,14 +206,14 @@ void resizeView(cEngine& engine, int width, int height, float aspect) {
     engine.viewHeight = int16_t(clientHeight);
   }
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
-  if (engine.orthoProjection) {
+  if (engine.orthoProjection && viewHasArea(engine)) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, engine.viewWidth, engine.viewHeight, 0, engine.nearClip, engine.farClip);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-  } else {
-    loadPerspective(engine, aspect == 0.0f ? float(engine.viewWidth) / float(engine.viewHeight) : aspect);
+  } else if (!engine.orthoProjection) {
+    loadPerspective(engine, aspect);
   }
   glGetIntegerv(GL_VIEWPORT, engine.viewport);
   markViewChanged(engine);

@@ -2,6 +2,7 @@
 // zero (through the saturating helper), bool when not exactly 0.
 #include "scene/object_commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/number.h"
@@ -110,10 +111,11 @@ void commandAxisValue(cObject& object, const char*, const float* a) {
 
 template <int Axis>
 void commandAxisArray(cObject& object, const char*, const float* a) {
-  const int from = toInt(a[0]), to = toInt(a[1]);
-  for (int index = from; index < to; ++index) {
-    if (float* v = vertexOfGroupZero(object, index)) v[Axis] = a[2];
-  }
+  if (object.groupCount == 0) return;
+  // Clamped before the walk: a range of billions would otherwise hold the frame for seconds.
+  const int from = std::max(toInt(a[0]), 0);
+  const int to = std::min(toInt(a[1]), object.groups[0].vertexCount);
+  for (int index = from; index < to; ++index) object.groups[0].positions[size_t(index) * 3 + Axis] = a[2];
 }
 
 void commandProgram(cObject& object, const char* name, const float* a) {

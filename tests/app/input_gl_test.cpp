@@ -81,6 +81,29 @@ TEST_F(InputGlTest, LeftDragLooksAroundAndAKeyEndsTheDrag) {
   EXPECT_EQ(e.pointerX, 110);
 }
 
+// Every key with a virtual-key code reaches the engine with it ("keystate" reads it back); a key
+// without one is not passed on and leaves the last code in place.
+TEST_F(InputGlTest, KeysArriveWithTheirVirtualKeyCodes) {
+  const struct {
+    SDL_Keycode key;
+    int code;
+  } rows[] = {
+      {SDLK_F1, 112},       {SDLK_F12, 123},    {SDLK_F24, 135},      {SDLK_LSHIFT, 16},  {SDLK_RSHIFT, 16},
+      {SDLK_LCTRL, 17},     {SDLK_RCTRL, 17},   {SDLK_LALT, 18},      {SDLK_KP_0, 96},    {SDLK_KP_9, 105},
+      {SDLK_KP_MINUS, 109}, {SDLK_KP_ENTER, 13}, {SDLK_PAGEUP, 33},   {SDLK_HOME, 36},    {SDLK_DELETE, 46},
+      {SDLK_INSERT, 45},    {SDLK_SEMICOLON, 186}, {SDLK_QUOTE, 222}, {SDLK_q, 81},       {SDLK_7, 55},
+      {SDLK_RETURN, 13},    {SDLK_TAB, 9},      {SDLK_BACKSPACE, 8},  {SDLK_SPACE, 32},   {SDLK_UP, 38},
+  };
+  for (const auto& row : rows) {
+    pushKey(row.key);
+    pumpMessages();
+    EXPECT_EQ(e.pointerState, row.code) << SDL_GetKeyName(row.key);
+  }
+  pushKey(SDLK_MODE);  // AltGr's mode switch has no virtual-key code
+  EXPECT_EQ(pumpMessages(), 0);
+  EXPECT_EQ(e.pointerState, 38);
+}
+
 TEST_F(InputGlTest, MotionWithoutAButtonIsNotStored) {
   pushMotion(300, 300);
   pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);

@@ -145,6 +145,31 @@ TEST(WindowGl, ResizeTakesExplicitSizesAndFallsBackToTheClientArea) {
   e.fullscreen = 0;
 }
 
+// A minimised window reports a size of 0: the projection stays as it was (no division by a zero
+// height), in both projection modes, and follows again once the window has a size.
+TEST(WindowGl, AViewWithoutAreaKeepsTheLastProjection) {
+  cEngine& e = glEngine();
+  ViewSettingsGuard guard(e);
+  const int sizes[][2] = {{1200, 0}, {0, 800}, {0, 0}};
+  for (uint8_t orthographic : {0, 1}) {
+    e.orthoProjection = orthographic;
+    resizeView(e, 1200, 800, 0.0f);
+    double before[16], after[16];
+    readMatrix(GL_PROJECTION_MATRIX, before);
+    for (const auto& size : sizes) {
+      resizeView(e, size[0], size[1], 0.0f);
+      if (!orthographic) setProjection(e, 2.0f, 500.0f, 90.0f);
+      readMatrix(GL_PROJECTION_MATRIX, after);
+      for (int i = 0; i < 16; ++i) ASSERT_EQ(after[i], before[i]) << size[0] << "x" << size[1] << " element " << i;
+    }
+  }
+  e.orthoProjection = 0;
+  resizeView(e, 400, 100, 0.0f);
+  double projection[16];
+  readMatrix(GL_PROJECTION_MATRIX, projection);
+  EXPECT_NEAR(projection[0], 100.0 / 400.0, 1e-6);  // fov 90: cot(45) over the new aspect
+}
+
 TEST(WindowGl, OrthographicProjectionIsInPixelsFromTheTopLeft) {
   cEngine& e = glEngine();
   ViewSettingsGuard guard(e);

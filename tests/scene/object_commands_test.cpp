@@ -154,6 +154,7 @@ TEST_F(ObjectCommandTest, ArrayEditsCoverFromUpToButNotIncludingTo) {
       {"x_array", 3.0f, 99.0f, {0, 1, 2, 9, 9}},  // stops at the vertex count
       {"x_array", -2.0f, 1.0f, {9, 1, 2, 3, 4}},
       {"y_array", 0.0f, 5.0f, {0, 1, 2, 3, 4}},   // another axis
+      {"x_array", -4e9f, 4e9f, {9, 9, 9, 9, 9}},  // clamped to the vertices before the walk
   };
   for (const auto& row : rows) {
     buildMesh(object);
