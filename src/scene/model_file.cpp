@@ -3,6 +3,7 @@
 // half-read behind; textures are asked for only after that, so a bad file loads no texture.
 #include "scene/model_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -29,6 +30,7 @@ constexpr size_t kNameBufferSize = 256;  // a u8 length and a terminator
 constexpr size_t kCornerValues = 12;     // (s, t, r, q) for each of a triangle's three corners
 constexpr size_t kColourFloats = 4;
 constexpr bool kHostBigEndian = std::endian::native == std::endian::big;
+constexpr size_t kMaxMaterialLibraryBytes = 16u << 20;  // far above any real .mtl
 
 // The smallest encodings of a group and a surface, so that a count can be checked against the
 // bytes left before anything is allocated for it.
@@ -393,6 +395,46 @@ bool fileExists(const char* path) {
   return true;
 }
 
+// The file's modification time; false when there is no such file.
+bool modificationTime(const char* path, timespec& out) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return false;
+  out = status.st_mtim;
+  return true;
+}
+
+bool isLater(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// A gfx file written after an import is a cache of its source: it is stale when the 3ds or obj
+// file beside it was changed since. A gfx file with no source beside it is never stale.
+bool modelFileIsStale(const cEngine& engine, const char* name, const char* modelFile) {
+  timespec written{};
+  if (!modificationTime(modelFile, written)) return false;
+  for (const char* extension : {"3ds", "obj"}) {
+    char source[kPathSize];
+    timespec changed{};
+    if (modelPath(engine, name, extension, source) && modificationTime(source, changed) && isLater(changed, written)) {
+      logMessage("model %s: %s is newer, imported again", modelFile, source);
+      return true;
+    }
+  }
+  return false;
+}
+
+// An OBJ's material library, looked up like the models: "<name>.<extension>" in the data
+// directory. The importer has already reduced the name to a file name.
+bool readMaterialLibrary(void* context, const char* fileName, std::vector<uint8_t>& bytes) {
+  const cEngine& engine = *static_cast<const cEngine*>(context);
+  const char* dot = std::strrchr(fileName, '.');
+  if (!dot || dot == fileName) return false;
+  const std::string base(fileName, size_t(dot - fileName));
+  char path[kPathSize];
+  return isSafeBaseName(base.c_str()) && modelPath(engine, base.c_str(), dot + 1, path) &&
+         readFileBytes(path, bytes, kMaxMaterialLibraryBytes);
+}
+
 // The 3ds file, else the obj file; path is left naming the one imported.
 bool importModel(cObject& object, const char* name, const cTextureLoader& textures, char (&path)[kPathSize]) {
   const cModelFlags before = flagsOf(object);
@@ -401,7 +443,8 @@ bool importModel(cObject& object, const char* name, const cTextureLoader& textur
     discardModel(object, before);
   }
   if (modelPath(*object.engine, name, "obj", path) && fileExists(path)) {
-    if (importObjFile(object, path)) return true;
+    const cObjLibraryReader libraries{object.engine, readMaterialLibrary};
+    if (importObjFile(object, path, libraries, textures)) return true;
     discardModel(object, before);
   }
   return false;
@@ -503,9 +546,13 @@ bool loadModel(cObject& object, const char* name) {
   std::snprintf(object.name, sizeof object.name, "%s", name);
   const cTextureLoader textures = engineTextureLoader(engine);
 
-  char path[kPathSize];
-  const bool fromModelFile = modelPath(engine, name, "gfx", path) && readModelFile(object, path, textures);
-  const bool imported = !fromModelFile && importModel(object, name, textures, path);
+  char modelFile[kPathSize];
+  char path[kPathSize];  // the source imported
+  const bool haveModelFile = modelPath(engine, name, "gfx", modelFile);
+  // A stale gfx file is still read when its source no longer imports.
+  bool imported = haveModelFile && modelFileIsStale(engine, name, modelFile) && importModel(object, name, textures, path);
+  const bool fromModelFile = !imported && haveModelFile && readModelFile(object, modelFile, textures);
+  imported = imported || (!fromModelFile && importModel(object, name, textures, path));
   if (!fromModelFile && !imported) return false;
   if (imported) computeVertexNormals(object);
 

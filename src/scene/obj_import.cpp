@@ -9,6 +9,10 @@
 // vertex, a copy of the position with coordinate t appended after the file's own vertices. A
 // hash table keyed by (vertex, coordinate) finds a split again, so corners sharing the pair
 // share the vertex and the cost per corner stays constant however a file pairs them.
+//
+// Materials: every triangle carries the number of the "usemtl" name in force when it was read.
+// A finished group sorts its kept triangles into one surface per number, in the order of first
+// use; the numbers become materials of the .mtl libraries by name once the whole file is read.
 #include "scene/obj_import.h"
 
 #include <algorithm>
@@ -17,8 +21,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "app/data_paths.h"
 #include "app/file_bytes.h"
 #include "app/log.h"
 
@@ -37,6 +44,7 @@ struct cGroupText {
   std::vector<float> positions;  // 3 per position line, at most kMaxGroupVertices lines
   std::vector<float> texCoords;  // 2 per "vt" line
   std::vector<cCorner> corners;  // 3 per triangle
+  std::vector<int32_t> materials;  // per triangle: the "usemtl" number in force, -1 = none
   bool faceSeen = false;         // a triangle was stored: the next "v..." line opens a group
   bool textured = false;         // the group has "vt" lines
   int64_t positionLines = 0;     // "v" lines of the group, kept or not
@@ -61,12 +69,21 @@ struct cObjReader {
   cGroupText group;
   cSplitTable splits;
   std::vector<uint16_t> indices;     // the kept triangles of the group being finished
+  std::vector<int32_t> keptMaterials;  // per kept triangle: its material number
+  std::vector<int32_t> keptSurfaces;   // per kept triangle: its surface in the group
   std::vector<cMeshGroup> finished;
+  std::vector<std::vector<int32_t>> surfaceMaterials;  // per finished group, per surface
+  std::vector<std::string> materialNames;              // "usemtl" names by number
+  std::unordered_map<std::string, int32_t> materialNumbers;
+  std::vector<int32_t> surfaceOf;    // per material number + 1: its surface in the group, -1 = none
+  int32_t currentMaterial = -1;
+  int64_t surfaces = 0;              // made so far, all groups
   int64_t droppedTriangles = 0;
   int64_t ignoredPositions = 0;      // position lines past a group's 65536
   int64_t positionsBefore = 0;       // "v" lines of the groups before this one
   int64_t texCoordsBefore = 0;       // "vt" lines of the groups before this one
   bool full = false;                 // kMaxObjGroups groups made: the rest is not read
+  bool surfacesCut = false;          // kMaxObjSurfaces reached: materials shared a surface
 };
 
 // ---- numbers ----
@@ -139,6 +156,48 @@ bool readCorner(const char*& p, const char* end, cCorner& corner) {
     }
   }
   return true;
+}
+
+// ---- words ----
+
+// The line starts (after blanks) with `word`, in any case, followed by a blank or the line's end;
+// p is left after the word.
+bool startsWithKeyword(const char*& p, const char* end, std::string_view word) {
+  const char* at = skipBlanks(p, end);
+  if (size_t(end - at) < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const char c = at[i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != word[i]) return false;
+  }
+  at += word.size();
+  if (at < end && !isBlank(*at)) return false;
+  p = at;
+  return true;
+}
+
+std::string_view trimmed(const char* p, const char* end) {
+  p = skipBlanks(p, end);
+  while (end > p && isBlank(end[-1])) --end;
+  return std::string_view(p, size_t(end - p));
+}
+
+// The part of a path after its last '/' or '\\'.
+std::string_view fileNameOf(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Calls line(begin, end) for every line of the text, without its newline, while it returns true.
+template <typename LineFunction>
+void forEachLine(const char* text, size_t size, LineFunction&& line) {
+  const char* p = text;
+  const char* end = text + size;
+  while (p < end) {
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    const char* lineEnd = newline ? newline : end;
+    if (!line(p, lineEnd)) return;
+    p = newline ? newline + 1 : end;
+  }
 }
 
 // ---- split vertices ----
@@ -240,6 +299,36 @@ bool resolveTriangle(cObjReader& reader, const cCorner* corners, const cIndexBas
   return true;
 }
 
+// Sorts the kept triangles into one surface per material, in the order of first use; returns
+// the material number of each surface (at least one surface, possibly empty).
+std::vector<int32_t> assignSurfaces(cObjReader& reader, std::vector<int32_t>& triangleCounts) {
+  std::vector<int32_t> order;
+  reader.keptSurfaces.resize(reader.keptMaterials.size());
+  for (size_t t = 0; t < reader.keptMaterials.size(); ++t) {
+    const int32_t material = reader.keptMaterials[t];
+    int32_t& surface = reader.surfaceOf[size_t(material + 1)];
+    if (surface < 0) {
+      if (order.empty() || reader.surfaces < kMaxObjSurfaces) {
+        surface = int32_t(order.size());
+        order.push_back(material);
+        triangleCounts.push_back(0);
+        ++reader.surfaces;
+      } else {
+        reader.surfacesCut = true;
+      }
+    }
+    const int32_t slot = surface < 0 ? 0 : surface;
+    reader.keptSurfaces[t] = slot;
+    ++triangleCounts[size_t(slot)];
+  }
+  for (int32_t material : order) reader.surfaceOf[size_t(material + 1)] = -1;
+  if (order.empty()) {
+    order.push_back(-1);
+    triangleCounts.push_back(0);
+  }
+  return order;
+}
+
 void setUntexturedMaterial(cSurface& surface) {
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -259,10 +348,12 @@ cMeshGroup buildGroup(cObjReader& reader) {
   if (text.textured) resetSplits(reader.splits, std::min<int64_t>(triangles * 3, kMaxGroupVertices - fileVertices));
   else resetSplits(reader.splits, 0);
   reader.indices.clear();
+  reader.keptMaterials.clear();
   for (int64_t t = 0; t < triangles; ++t) {
     uint16_t triangle[3];
     if (resolveTriangle(reader, &text.corners[size_t(t) * 3], base, fileVertices, triangle)) {
       reader.indices.insert(reader.indices.end(), triangle, triangle + 3);
+      reader.keptMaterials.push_back(text.materials[size_t(t)]);
     } else {
       ++reader.droppedTriangles;
     }
@@ -283,11 +374,18 @@ cMeshGroup buildGroup(cObjReader& reader) {
     std::copy_n(&text.positions[size_t(splits.source[k]) * 3], 3, &mesh.positions[vertex * 3]);
     std::copy_n(&text.texCoords[size_t(splits.texture[k]) * 2], 2, &mesh.texCoords[vertex * 2]);
   }
-  setSurfaceCount(mesh, 1);
-  cSurface& surface = mesh.surfaces[0];
-  setTriangleCount(surface, int32_t(reader.indices.size() / 3));
-  std::copy(reader.indices.begin(), reader.indices.end(), surface.indices.begin());
-  setUntexturedMaterial(surface);
+  std::vector<int32_t> triangleCounts;
+  reader.surfaceMaterials.push_back(assignSurfaces(reader, triangleCounts));
+  setSurfaceCount(mesh, int32_t(triangleCounts.size()));
+  for (size_t k = 0; k < triangleCounts.size(); ++k) {
+    setTriangleCount(mesh.surfaces[k], triangleCounts[k]);
+    setUntexturedMaterial(mesh.surfaces[k]);
+    triangleCounts[k] = 0;  // from here on: the surface's triangles written so far
+  }
+  for (size_t t = 0; t < reader.keptSurfaces.size(); ++t) {
+    const size_t k = size_t(reader.keptSurfaces[t]);
+    std::copy_n(&reader.indices[t * 3], 3, &mesh.surfaces[k].indices[size_t(triangleCounts[k]++) * 3]);
+  }
   return mesh;
 }
 
@@ -304,6 +402,7 @@ void finishGroup(cObjReader& reader) {
   group.positions.clear();
   group.texCoords.clear();
   group.corners.clear();
+  group.materials.clear();
   group.faceSeen = false;
   group.textured = false;
 }
@@ -336,6 +435,7 @@ void storeTriangle(cObjReader& reader, const cCorner& a, const cCorner& b, const
     return;
   }
   reader.group.corners.insert(reader.group.corners.end(), {a, b, c});
+  reader.group.materials.push_back(reader.currentMaterial);
   reader.group.faceSeen = true;
 }
 
@@ -355,11 +455,36 @@ void readFace(cObjReader& reader, const char* p, const char* end) {
   }
 }
 
+// The faces after it take the material of this name; an empty name means none.
+void readUseMaterial(cObjReader& reader, const char* p, const char* end) {
+  const std::string_view name = trimmed(p, end);
+  if (name.empty()) {
+    reader.currentMaterial = -1;
+    return;
+  }
+  const std::string key(name);
+  const auto found = reader.materialNumbers.find(key);
+  if (found != reader.materialNumbers.end()) {
+    reader.currentMaterial = found->second;
+    return;
+  }
+  if (reader.materialNames.size() >= size_t(kMaxObjMaterials)) return;
+  reader.currentMaterial = int32_t(reader.materialNames.size());
+  reader.materialNumbers.emplace(key, reader.currentMaterial);
+  reader.materialNames.push_back(key);
+  reader.surfaceOf.push_back(-1);
+}
+
 // The first character decides; lines are read whole, however long.
 void readLine(cObjReader& reader, const char* line, const char* end) {
   if (line == end) return;
   if (line[0] == 'f') {
     readFace(reader, line + 1, end);
+    return;
+  }
+  const char* rest = line;
+  if (line[0] == 'u' && startsWithKeyword(rest, end, "usemtl")) {
+    readUseMaterial(reader, rest, end);
     return;
   }
   if (line[0] != 'v') return;
@@ -369,46 +494,163 @@ void readLine(cObjReader& reader, const char* line, const char* end) {
   if (line[1] == 't') readTexCoord(reader, line + 2, end);
 }
 
+// ---- materials ----
+
+// "map_Kd [options] FILE": the last word, without directory and extension. Empty when that is
+// no name the texture table can take.
+std::string textureBaseName(const char* p, const char* end) {
+  std::string_view word = trimmed(p, end);
+  const size_t blank = word.find_last_of(" \t\r\v\f");
+  if (blank != std::string_view::npos) word = word.substr(blank + 1);
+  word = fileNameOf(word);
+  const size_t dot = word.find_last_of('.');
+  if (dot != std::string_view::npos && dot > 0) word = word.substr(0, dot);
+  std::string name(word);
+  const bool onlyDots = name.find_first_not_of('.') == std::string::npos;
+  if (onlyDots || name.size() >= size_t(kTextureNameSize) || !isSafeBaseName(name.c_str())) return {};
+  return name;
+}
+
+void applyMaterial(cObject& object, cSurface& surface, const cObjMaterial& material, const cTextureLoader& textures) {
+  if (material.hasDiffuse) {
+    for (int i = 0; i < 3; ++i) surface.diffuse[i] = material.diffuse[i];
+    surface.diffuse[3] = 1.0f;
+  }
+  if (!material.texture.empty() && textures.loadSet) {
+    applyTextureSet(object, surface, textures.loadSet(textures.context, material.texture.c_str()));
+  }
+}
+
 struct cObjReport {
   int64_t droppedTriangles = 0;
   int64_t ignoredPositions = 0;
   bool groupsCut = false;
+  bool surfacesCut = false;
+  int64_t missingMaterials = 0;  // "usemtl" names no library defines
+  std::string firstMissing;
 };
 
-cObjReport readObjText(const char* text, size_t size, cObject& object) {
-  cObjReader reader;
-  const char* p = text;
-  const char* end = text + size;
-  while (p < end && !reader.full) {
-    const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-    const char* lineEnd = newline ? newline : end;
-    readLine(reader, p, lineEnd);
-    p = newline ? newline + 1 : end;
+// Gives every surface the material its number names, by name in the libraries' list.
+void applyMaterials(cObjReader& reader, cObject& object, const std::vector<cObjMaterial>& materials,
+                    const cTextureLoader& textures, cObjReport& report) {
+  std::unordered_map<std::string_view, size_t> byName;
+  for (size_t m = 0; m < materials.size(); ++m) byName.emplace(materials[m].name, m);  // the first one wins
+  std::vector<const cObjMaterial*> resolved(reader.materialNames.size(), nullptr);
+  for (size_t n = 0; n < reader.materialNames.size(); ++n) {
+    const auto found = byName.find(reader.materialNames[n]);
+    if (found != byName.end()) {
+      resolved[n] = &materials[found->second];
+    } else if (report.missingMaterials++ == 0) {
+      report.firstMissing = reader.materialNames[n];
+    }
   }
+  for (size_t g = 0; g < object.groups.size(); ++g) {
+    const std::vector<int32_t>& numbers = reader.surfaceMaterials[g];
+    for (size_t k = 0; k < numbers.size(); ++k) {
+      if (numbers[k] >= 0 && resolved[size_t(numbers[k])]) {
+        applyMaterial(object, object.groups[g].surfaces[k], *resolved[size_t(numbers[k])], textures);
+      }
+    }
+  }
+}
+
+cObjReport readObjText(const char* text, size_t size, cObject& object, const std::vector<cObjMaterial>& materials,
+                       const cTextureLoader& textures) {
+  cObjReader reader;
+  reader.surfaceOf.push_back(-1);  // material number -1
+  forEachLine(text, size, [&reader](const char* line, const char* end) {
+    readLine(reader, line, end);
+    return !reader.full;
+  });
   if (!reader.full) finishGroup(reader);  // there is always at least one group
 
   setGroupCount(object, int32_t(reader.finished.size()));
   for (size_t g = 0; g < reader.finished.size(); ++g) {
     object.groups[g] = std::move(reader.finished[g]);
   }
-  return {reader.droppedTriangles, reader.ignoredPositions, reader.full};
+  cObjReport report;
+  report.droppedTriangles = reader.droppedTriangles;
+  report.ignoredPositions = reader.ignoredPositions;
+  report.groupsCut = reader.full;
+  report.surfacesCut = reader.surfacesCut;
+  applyMaterials(reader, object, materials, textures, report);
+  return report;
 }
 
 }  // namespace
 
-bool parseObj(const char* text, size_t size, cObject& object) {
-  readObjText(text, text ? size : 0, object);
+bool parseMtl(const char* text, size_t size, std::vector<cObjMaterial>& out) {
+  const size_t before = out.size();
+  cObjMaterial* material = nullptr;
+  forEachLine(text, text ? size : 0, [&](const char* p, const char* end) {
+    if (startsWithKeyword(p, end, "newmtl")) {
+      out.emplace_back();
+      material = &out.back();
+      material->name = std::string(trimmed(p, end));
+    } else if (material && startsWithKeyword(p, end, "kd")) {
+      float rgb[3] = {};
+      int read = 0;
+      while (read < 3 && readFloat(p, end, rgb[read])) ++read;
+      if (read > 0) {
+        for (int i = 0; i < 3; ++i) material->diffuse[i] = read == 1 ? rgb[0] : rgb[i];
+        material->hasDiffuse = true;
+      }
+    } else if (material && startsWithKeyword(p, end, "map_kd")) {
+      material->texture = textureBaseName(p, end);
+    }
+    return true;
+  });
+  return out.size() > before;
+}
+
+std::vector<std::string> objMaterialLibraries(const char* text, size_t size) {
+  std::vector<std::string> names;
+  forEachLine(text, text ? size : 0, [&names](const char* p, const char* end) {
+    if (!startsWithKeyword(p, end, "mtllib")) return true;
+    for (p = skipBlanks(p, end); p < end; p = skipBlanks(p, end)) {
+      const char* word = p;
+      while (p < end && !isBlank(*p)) ++p;
+      names.emplace_back(fileNameOf(std::string_view(word, size_t(p - word))));
+    }
+    return true;
+  });
+  return names;
+}
+
+bool parseObj(const char* text, size_t size, cObject& object, const std::vector<cObjMaterial>& materials,
+              const cTextureLoader& textures) {
+  readObjText(text, text ? size : 0, object, materials, textures);
   return true;
 }
 
-bool importObjFile(cObject& object, const char* path) {
+bool importObjFile(cObject& object, const char* path, const cObjLibraryReader& libraries,
+                   const cTextureLoader& textures) {
   std::vector<uint8_t> bytes;
   if (!readFileBytes(path, bytes)) return false;
-  const cObjReport report = readObjText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), object);
-  if (report.droppedTriangles > 0 || report.ignoredPositions > 0 || report.groupsCut) {
-    logMessage("obj import %s: %lld triangles dropped, %lld positions past %d in a group ignored%s", path,
+  const char* text = reinterpret_cast<const char*>(bytes.data());
+  std::vector<cObjMaterial> materials;
+  bool librariesRead = true;
+  std::vector<uint8_t> library;
+  for (const std::string& name : objMaterialLibraries(text, bytes.size())) {
+    if (!isSafeBaseName(name.c_str()) || !libraries.read || !libraries.read(libraries.context, name.c_str(), library)) {
+      logMessage("obj import %s: material library \"%s\" not found", path, name.c_str());
+      librariesRead = false;
+    } else if (!parseMtl(reinterpret_cast<const char*>(library.data()), library.size(), materials)) {
+      logMessage("obj import %s: material library \"%s\" defines no material", path, name.c_str());
+      librariesRead = false;
+    }
+  }
+  const cObjReport report = readObjText(text, bytes.size(), object, materials, textures);
+  if (report.droppedTriangles > 0 || report.ignoredPositions > 0 || report.groupsCut || report.surfacesCut) {
+    logMessage("obj import %s: %lld triangles dropped, %lld positions past %d in a group ignored%s%s", path,
                static_cast<long long>(report.droppedTriangles), static_cast<long long>(report.ignoredPositions),
-               kMaxGroupVertices, report.groupsCut ? ", groups past the limit not read" : "");
+               kMaxGroupVertices, report.groupsCut ? ", groups past the limit not read" : "",
+               report.surfacesCut ? ", materials past the surface limit share a surface" : "");
+  }
+  // After a library problem this is no news: the line above already said why.
+  if (librariesRead && report.missingMaterials > 0) {
+    logMessage("obj import %s: %lld materials used but not defined (first: \"%s\")", path,
+               static_cast<long long>(report.missingMaterials), report.firstMissing.c_str());
   }
   return true;
 }

@@ -2,8 +2,11 @@
 // the test's own, textures and lightmaps from real image files, GL buffers.
 #include <gtest/gtest.h>
 
+#include <GL/glu.h>
 #include <png.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "app/file_bytes.h"
+#include "app/frame_passes.h"
+#include "commands/gl_pixels.h"
 #include "platform/platform.h"
 #include "render/textures.h"
 #include "scene/model_file.h"
@@ -24,16 +29,19 @@ namespace {
 
 const char* const kAssimpModels = "/usr/share/assimp/models";
 
-void writePng(const std::string& path, uint8_t grey) {
+void writePng(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = 4;
   image.height = 4;
   image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(4 * 4 * 3, grey);
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < 4 * 4; ++i) pixels.insert(pixels.end(), {r, g, b});
   ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) << path;
 }
+
+void writePng(const std::string& path, uint8_t grey) { writePng(path, grey, grey, grey); }
 
 struct ModelLoadGlTest : ::testing::Test {
   cEngine& e = glEngine();
@@ -197,6 +205,140 @@ TEST_F(ModelLoadGlTest, AnObjOnlyModelGetsItsModelFileAndTheNextLoadReadsIt) {
   EXPECT_EQ(second.groups[0].normals, first.groups[0].normals);
   ASSERT_TRUE(writeModelFile(second, file("copy.gfx").c_str(), e));
   EXPECT_EQ(bytesOf(file("copy.gfx")), bytesAsReadBack(first));
+}
+
+// The gfx file is a cache of its source: an edited OBJ is imported again and its gfx file
+// rewritten, while a gfx file newer than the OBJ beside it is read as it is.
+TEST_F(ModelLoadGlTest, AnObjEditedAfterItsModelFileIsImportedAgain) {
+  namespace fs = std::filesystem;
+  std::ofstream(file("square.obj")) << kSquareObj;
+  cObject& first = newObject();
+  ASSERT_TRUE(loadModel(first, "square"));
+  ASSERT_TRUE(fs::exists(file("square.gfx")));
+
+  std::ofstream(file("square.obj")) << "v 0 0 0\nv 8 0 0\nv 8 8 0\nf 1 2 3\n";
+  fs::last_write_time(file("square.obj"), fs::last_write_time(file("square.gfx")) + std::chrono::seconds(1));
+  cObject& edited = newObject();
+  ASSERT_TRUE(loadModel(edited, "square"));
+  EXPECT_EQ(edited.groups[0].vertexCount, 3);
+  EXPECT_EQ(edited.groups[0].positions[3], 8.0f);
+  // The gfx file was written anew: alone it gives the edited triangle.
+  const fs::path kept = file("kept.obj");
+  fs::rename(file("square.obj"), kept);
+  cObject& fromModelFile = newObject();
+  ASSERT_TRUE(loadModel(fromModelFile, "square"));
+  EXPECT_EQ(fromModelFile.groups[0].positions, edited.groups[0].positions);
+
+  // A gfx file written after its source (the baker's, say) is not replaced by an import.
+  fs::rename(kept, file("square.obj"));
+  fs::last_write_time(file("square.obj"), fs::last_write_time(file("square.gfx")) - std::chrono::seconds(5));
+  cObject& quad = newObject();
+  fillQuad(quad, 0, false);
+  ASSERT_TRUE(writeModelFile(quad, file("square.gfx").c_str(), e));
+  cObject& cached = newObject();
+  ASSERT_TRUE(loadModel(cached, "square"));
+  EXPECT_EQ(cached.groups[0].vertexCount, 4);
+  EXPECT_EQ(cached.groups[0].positions[0], -2.5f);
+}
+
+// The pool's objects drawn by the opaque pass from a camera at the origin looking down -z; the
+// colour of the pixel showing each world point.
+std::vector<cPixel> drawAndRead(cEngine& e, const std::vector<std::array<float, 3>>& points) {
+  float translate[3], rotate[3];
+  std::copy(e.viewTranslate, e.viewTranslate + 3, translate);
+  std::copy(e.viewRotate, e.viewRotate + 3, rotate);
+  std::fill(e.viewTranslate, e.viewTranslate + 3, 0.0f);
+  std::fill(e.viewRotate, e.viewRotate + 3, 0.0f);
+  glPushAttrib(GL_ALL_ATTRIB_BITS);  // the passes' GL state goes back for later tests
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  setupMonoView(e);
+  double modelview[16], projection[16];
+  GLint viewport[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  drawOpaquePass(e);
+  std::vector<cPixel> pixels;
+  for (const auto& p : points) {
+    double x = 0, y = 0, z = 0;
+    gluProject(p[0], p[1], p[2], modelview, projection, viewport, &x, &y, &z);
+    pixels.push_back(readBackPixel(int(x), int(y)));
+  }
+  glPopClientAttrib();
+  glPopAttrib();
+  std::copy(translate, translate + 3, e.viewTranslate);
+  std::copy(rotate, rotate + 3, e.viewRotate);
+  return pixels;
+}
+
+// One OBJ group under two materials of its library: a red one by colour, a painted one by its
+// image. The model file written from the import keeps both surfaces with their colours and
+// textures, so the second load, from that file alone, draws the same.
+TEST_F(ModelLoadGlTest, ObjMaterialsColourAndTextureTheirSurfaces) {
+  writePng(file("paint.png"), 0, 200, 0);
+  std::ofstream(file("duo.mtl")) << "newmtl red\nKd 1 0 0\nnewmtl painted\nKd 1 1 1\nmap_Kd textures\\paint.jpg\n";
+  std::ofstream(file("duo.obj")) << "mtllib duo.mtl\n"
+                                    "v -2 -1 0\nv -0.2 -1 0\nv -0.2 1 0\nv -2 1 0\n"
+                                    "v 0.2 -1 0\nv 2 -1 0\nv 2 1 0\nv 0.2 1 0\n"
+                                    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                    "usemtl red\nf 1/1 2/2 3/3 4/4\nusemtl painted\nf 5/5 6/6 7/7 8/8\n";
+  const cPixel red{255, 0, 0, 255}, green{0, 200, 0, 255};
+  for (const bool fromModelFile : {false, true}) {
+    SCOPED_TRACE(fromModelFile ? "from the gfx file" : "imported");
+    const int slot = createObject(e, "duo");
+    ASSERT_GE(slot, 0);
+    cObject& object = *objectAt(e, slot);
+    ASSERT_EQ(object.groupCount, 1);
+    ASSERT_EQ(object.groups[0].surfaceCount, 2);
+    object.position[2] = -6.0f;
+    updateTransform(object);
+    object.active = 1;
+    const std::vector<cPixel> pixels = drawAndRead(e, {{-1.1f, 0.0f, -6.0f}, {1.1f, 0.0f, -6.0f}, {0.0f, 0.0f, -6.0f}});
+    deleteObject(e, slot);
+    EXPECT_TRUE(nearPixel(pixels[0], red, 4, false)) << pixels[0];
+    EXPECT_TRUE(nearPixel(pixels[1], green, 4, false)) << pixels[1];
+    EXPECT_TRUE(nearPixel(pixels[2], cPixel{0, 0, 0, 255}, 4, false)) << pixels[2] << " between the quads";
+    std::filesystem::remove(file("duo.obj"));
+    std::filesystem::remove(file("duo.mtl"));
+  }
+}
+
+// A library that is missing or defines nothing: the surfaces are what they are without one, and
+// the log says why in one line.
+TEST_F(ModelLoadGlTest, AMissingOrEmptyMaterialLibraryLeavesPlainSurfacesWithOneLogLine) {
+  const struct {
+    const char* name;
+    const char* library;  // nullptr: no file
+    const char* line;
+  } rows[] = {
+      {"gone", nullptr, "material library \"gone.mtl\" not found"},
+      {"empty", "# no materials here\nKd 1 0 0\n", "material library \"empty.mtl\" defines no material"},
+      {"other", "newmtl blue\nKd 0 0 1\n", "1 materials used but not defined (first: \"red\")"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = row.name;
+    if (row.library) std::ofstream(file(name + ".mtl")) << row.library;
+    std::ofstream(file(name + ".obj")) << "mtllib " << name << ".mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+    const std::string log = file(name + ".log");
+    ASSERT_TRUE(openLogFile(log.c_str()));
+    cObject& object = newObject();
+    const bool loaded = loadModel(object, row.name);
+    closeLogFile();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(object.groups[0].surfaceCount, 1);
+    EXPECT_EQ(object.groups[0].surfaces[0].diffuse[0], 0.0f);
+    EXPECT_EQ(object.groups[0].surfaces[0].baseTexture, 0);
+    std::ifstream lines(log);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(name + ".obj") != std::string::npos) said.push_back(line);
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(row.line), std::string::npos) << said[0];
+  }
 }
 
 TEST_F(ModelLoadGlTest, RealObjAnd3dsFilesSurviveTheRoundTripByteForByte) {

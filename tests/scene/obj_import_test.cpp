@@ -2,8 +2,10 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -30,17 +32,21 @@ void expectSound(const cObject& object, const std::string& what) {
   ASSERT_GE(object.groupCount, 1) << what;
   for (const cMeshGroup& group : object.groups) {
     EXPECT_EQ(group.texCoordCount, group.vertexCount) << what;
-    EXPECT_EQ(group.surfaceCount, 1) << what;
+    EXPECT_GE(group.surfaceCount, 1) << what;
     for (float value : group.positions) ASSERT_TRUE(std::isfinite(value)) << what;
     for (float value : group.texCoords) ASSERT_TRUE(std::isfinite(value)) << what;
   }
 }
 
+int groupTriangles(const cMeshGroup& group) {
+  int triangles = 0;
+  for (const cSurface& surface : group.surfaces) triangles += surface.triangleCount;
+  return triangles;
+}
+
 int triangleCount(const cObject& object) {
   int triangles = 0;
-  for (const cMeshGroup& group : object.groups) {
-    for (const cSurface& surface : group.surfaces) triangles += surface.triangleCount;
-  }
+  for (const cMeshGroup& group : object.groups) triangles += groupTriangles(group);
   return triangles;
 }
 
@@ -287,6 +293,112 @@ TEST(ObjImport, SurfacesAreBlackUntexturedAndNormalsAreAllocated) {
   EXPECT_TRUE(surface.adjacency.empty());
 }
 
+// ---- materials ----
+
+// A texture loader that hands out entry 10 + n for the n-th distinct name it is asked for.
+struct cNamedTextures {
+  std::vector<std::string> names;
+  static cTextureSet load(void* context, const char* name) {
+    auto& names = static_cast<cNamedTextures*>(context)->names;
+    auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) found = names.insert(names.end(), name);
+    cTextureSet set;
+    set.baseTexture = TexIndex(10 + (found - names.begin()));
+    return set;
+  }
+  cTextureLoader loader() { return {this, load, nullptr}; }
+};
+
+TEST(ObjImport, UseMtlGathersAGroupsTrianglesIntoOneSurfacePerMaterial) {
+  // Group 1: no material, red, blue, red again, none again; group 2 starts with blue, named
+  // before its vertices (a material stays in force across groups), then one no library has.
+  const std::string text = kFour +
+                            "f 1 2 3\nusemtl red\nf 1 3 4\nusemtl   blue  \nf 2 3 4\nusemtl red\nf 1 2 4\n"
+                            "usemtl\nf 4 3 2\nusemtl blue\n" +
+                            kTriangle + "f 5 6 7\nusemtl green\nf 7 6 5\n";
+  const std::string library =
+      "newmtl red\nKd 1 0 0\n\n  NEWMTL blue\n  kd 0 0 1\n  map_Kd -s 2 2 1 .\\maps/blue.final.JPG\nnewmtl red\nKd 0 1 0\n";
+  std::vector<cObjMaterial> materials;
+  ASSERT_TRUE(parseMtl(library.data(), library.size(), materials));
+  cNamedTextures textures;
+  cObject object;
+  ASSERT_TRUE(parseObj(text.data(), text.size(), object, materials, textures.loader()));
+  ASSERT_EQ(object.groupCount, 2);
+  expectSound(object, "materials");
+  EXPECT_EQ(textures.names, std::vector<std::string>{"blue.final"});
+
+  struct cExpected {
+    std::vector<uint16_t> indices;
+    float diffuse[4];
+    TexIndex texture;
+  };
+  const float black[4] = {0, 0, 0, 1};
+  const cExpected groups[2][3] = {
+      {{{0, 1, 2, 3, 2, 1}, {0, 0, 0, 1}, 0}, {{0, 2, 3, 0, 1, 3}, {1, 0, 0, 1}, 0}, {{1, 2, 3}, {0, 0, 1, 1}, 10}},
+      {{{0, 1, 2}, {0, 0, 1, 1}, 10}, {{2, 1, 0}, {0, 0, 0, 1}, 0}, {}},
+  };
+  const int surfaceCounts[2] = {3, 2};
+  for (int g = 0; g < 2; ++g) {
+    ASSERT_EQ(object.groups[g].surfaceCount, surfaceCounts[g]) << "group " << g;
+    for (int k = 0; k < surfaceCounts[g]; ++k) {
+      const cSurface& surface = object.groups[g].surfaces[k];
+      const cExpected& expected = groups[g][k];
+      SCOPED_TRACE("group " + std::to_string(g) + " surface " + std::to_string(k));
+      EXPECT_EQ(surface.indices, expected.indices);
+      EXPECT_EQ(std::vector<float>(surface.diffuse, surface.diffuse + 4),
+                std::vector<float>(expected.diffuse, expected.diffuse + 4));
+      EXPECT_EQ(surface.baseTexture, expected.texture);
+      EXPECT_EQ(std::vector<float>(surface.ambient, surface.ambient + 4), std::vector<float>(4, 1.0f));
+      EXPECT_EQ(std::vector<float>(surface.specular, surface.specular + 4), std::vector<float>(black, black + 4));
+    }
+  }
+  // Without materials the same text splits the same way, every surface as without a library.
+  cObject plain;
+  ASSERT_TRUE(parseObj(text.data(), text.size(), plain));
+  ASSERT_EQ(plain.groups[0].surfaceCount, 3);
+  for (const cSurface& surface : plain.groups[0].surfaces) {
+    EXPECT_EQ(surface.diffuse[2], 0.0f);
+    EXPECT_EQ(surface.baseTexture, 0);
+  }
+}
+
+TEST(ObjImport, MaterialLibrariesAreReadAsFileNames) {
+  const struct {
+    const char* library;
+    const char* name;
+    bool defined;
+    float diffuse[3];
+    bool hasDiffuse;
+    const char* texture;
+  } rows[] = {
+      {"newmtl a\nKd 0.5\n", "a", true, {0.5f, 0.5f, 0.5f}, true, ""},  // one number is grey
+      {"newmtl  spaced name \nKd 0.1 0.2 0.3 extra\n", "spaced name", true, {0.1f, 0.2f, 0.3f}, true, ""},
+      {"newmtl b\nKd spectral file.rfl\nmap_Kd wood.png\n", "b", true, {0, 0, 0}, false, "wood"},
+      {"newmtl c\nmap_Kd ../../secret.jpg\n", "c", true, {0, 0, 0}, false, "secret"},
+      {"newmtl d\nmap_Kd ..\n", "d", true, {0, 0, 0}, false, ""},    // nothing left to load
+      {"newmtl e\nmap_Kd .hidden\n", "e", true, {0, 0, 0}, false, ".hidden"},
+      {"newmtl f\nmap_Kd\n", "f", true, {0, 0, 0}, false, ""},
+      {"Kd 1 1 1\nmap_Kd x.png\n# newmtl g\n", "", false, {0, 0, 0}, false, ""},  // no material
+      {"", "", false, {0, 0, 0}, false, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.library);
+    std::vector<cObjMaterial> materials;
+    ASSERT_EQ(parseMtl(row.library, std::strlen(row.library), materials), row.defined);
+    if (!row.defined) {
+      EXPECT_TRUE(materials.empty());
+      continue;
+    }
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_EQ(materials[0].name, row.name);
+    EXPECT_EQ(materials[0].hasDiffuse, row.hasDiffuse);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(materials[0].diffuse[i], row.diffuse[i]);
+    EXPECT_EQ(materials[0].texture, row.texture);
+  }
+  const std::string obj = "mtllib a.mtl  b.mtl\n  mtllib ..\\lib\\c.mtl\nmtllibx d.mtl\n#mtllib e.mtl\nmtllib\n";
+  EXPECT_EQ(objMaterialLibraries(obj.data(), obj.size()), (std::vector<std::string>{"a.mtl", "b.mtl", "c.mtl"}));
+}
+
 // ---- damaged text ----
 
 TEST(ObjImport, EveryCutOfAValidFileGivesASoundPrefix) {
@@ -379,8 +491,13 @@ TEST(ObjImportFiles, EveryAssimpObjLoadsSoundly) {
   for (const char* dir : {"OBJ", "invalid"}) {
     for (const auto& entry : std::filesystem::directory_iterator(std::string(kAssimpModels) + "/" + dir)) {
       if (entry.path().extension() != ".obj") continue;
+      // Their own libraries too, wherever they are: bad ones included.
+      std::string folder = entry.path().parent_path().string() + "/";
+      const cObjLibraryReader libraries{&folder, [](void* context, const char* name, std::vector<uint8_t>& bytes) {
+                                          return readFileBytes((*static_cast<std::string*>(context) + name).c_str(), bytes);
+                                        }};
       cObject object;
-      EXPECT_TRUE(importObjFile(object, entry.path().c_str())) << entry.path();
+      EXPECT_TRUE(importObjFile(object, entry.path().c_str(), libraries)) << entry.path();
       expectSound(object, entry.path().string());
       ++files;
     }
@@ -411,7 +528,7 @@ TEST(ObjImportFiles, GroupAndTriangleCountsMatchTheFiles) {
     ASSERT_EQ(object.groupCount, c.groups) << c.name;
     for (size_t g = 0; g < groups.size(); ++g) {
       EXPECT_GE(object.groups[g].vertexCount, groups[g].positions) << c.name << " group " << g;
-      EXPECT_EQ(object.groups[g].surfaces[0].triangleCount, fanTriangles(groups[g])) << c.name << " group " << g;
+      EXPECT_EQ(groupTriangles(object.groups[g]), fanTriangles(groups[g])) << c.name << " group " << g;
     }
   }
 }
@@ -419,20 +536,27 @@ TEST(ObjImportFiles, GroupAndTriangleCountsMatchTheFiles) {
 TEST(ObjImportFiles, EveryCornerOfATexturedFileKeepsItsOwnCoordinate) {
   if (!std::filesystem::is_directory(kAssimpModels)) GTEST_SKIP() << "assimp-testmodels not installed";
   // spider.obj: one group, "v/vt/vn" triangles whose texture indices differ from their vertex
-  // indices. Read back each corner's position and coordinate through the imported indices.
+  // indices, under four materials. Read back each corner's position and coordinate through the
+  // imported indices: surface k holds the triangles of the k-th material used, in file order.
   const std::string path = std::string(kAssimpModels) + "/OBJ/spider.obj";
   std::vector<float> positions, coords;
   std::vector<int> corners;  // vertex, coordinate pairs, 1-based
+  std::vector<std::string> materialOf;  // per triangle
+  std::vector<std::string> firstUse;    // materials in the order of their first triangle
+  std::string material;
   std::istringstream lines(fileText(path));
   std::string line;
   while (std::getline(lines, line)) {
     float a, b, c;
     int v[3], t[3], n[3];
+    if (line.rfind("usemtl ", 0) == 0) material = line.substr(7);
     if (std::sscanf(line.c_str(), "v %f %f %f", &a, &b, &c) == 3) positions.insert(positions.end(), {a, b, c});
     if (std::sscanf(line.c_str(), "vt %f %f", &a, &b) == 2) coords.insert(coords.end(), {a, b});
     if (std::sscanf(line.c_str(), "f %d/%d/%d %d/%d/%d %d/%d/%d", &v[0], &t[0], &n[0], &v[1], &t[1], &n[1], &v[2],
                     &t[2], &n[2]) == 9) {
       for (int k = 0; k < 3; ++k) corners.insert(corners.end(), {v[k], t[k]});
+      materialOf.push_back(material);
+      if (std::find(firstUse.begin(), firstUse.end(), material) == firstUse.end()) firstUse.push_back(material);
     }
   }
   ASSERT_EQ(positions.size(), 762u * 3);
@@ -442,16 +566,23 @@ TEST(ObjImportFiles, EveryCornerOfATexturedFileKeepsItsOwnCoordinate) {
   expectSound(object, path);
   ASSERT_EQ(object.groupCount, 1);
   const cMeshGroup& group = object.groups[0];
-  ASSERT_EQ(group.surfaces[0].triangleCount, 1368);
+  ASSERT_EQ(firstUse.size(), 4u);  // its library defines five, one unused
+  ASSERT_EQ(group.surfaceCount, 4);
+  ASSERT_EQ(groupTriangles(group), 1368);
+  std::vector<size_t> written(4, 0);  // triangles of each surface checked so far
   int splitCorners = 0;
   for (size_t c = 0; c < corners.size() / 2; ++c) {
-    const size_t index = group.surfaces[0].indices[c];
+    const size_t k = size_t(std::find(firstUse.begin(), firstUse.end(), materialOf[c / 3]) - firstUse.begin());
+    const cSurface& surface = group.surfaces[k];
+    ASSERT_LT(written[k], surface.indices.size());
+    const size_t index = surface.indices[written[k]++];
     const size_t v = size_t(corners[c * 2] - 1);
     const size_t t = size_t(corners[c * 2 + 1] - 1);
     splitCorners += index >= 762 ? 1 : 0;
     for (int axis = 0; axis < 3; ++axis) ASSERT_EQ(group.positions[index * 3 + axis], positions[v * 3 + axis]) << c;
     for (int axis = 0; axis < 2; ++axis) ASSERT_EQ(group.texCoords[index * 2 + axis], coords[t * 2 + axis]) << c;
   }
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(written[k], group.surfaces[k].indices.size()) << firstUse[k];
   EXPECT_GT(splitCorners, 0);
 }
 
