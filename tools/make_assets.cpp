@@ -367,6 +367,125 @@ cMesh makeAsteroid() {
   return mesh;
 }
 
+// ---- shapes for scripts ----
+//
+// Simple shapes at unit size, each inside the box from -1 to 1, with texture coordinates and
+// counter-clockwise front faces seen from outside. Curved surfaces are grids over (u, v) in
+// 0 .. 1: u runs once around the y axis starting at +z towards +x, v from bottom to top, and the
+// texture follows (u, v). The seam column is doubled so the texture wraps without a jump.
+
+constexpr int kShapeSegments = 32;  // around the y axis
+constexpr int kShapeRings = 16;     // sphere latitudes, torus tube sections
+
+struct cShapePoint {
+  cVec3 position;
+  double u = 0.0, v = 0.0;  // texture coordinate
+};
+
+bool samePoint(cVec3 a, cVec3 b) {
+  const cVec3 d = a + b * -1.0;
+  return dot(d, d) < 1e-18;
+}
+
+// A grid of (columns + 1) x (rows + 1) points from at(u, v); cell quads are counter-clockwise
+// from the side that the cross product of the u and v directions points to. Triangles with two
+// corners at one point (a pole, an apex, a disc's centre) are left out.
+template <typename PointAt>
+void addGrid(cMesh& mesh, int columns, int rows, PointAt&& at) {
+  const int first = int(mesh.positions.size());
+  for (int row = 0; row <= rows; ++row) {
+    for (int column = 0; column <= columns; ++column) {
+      const cShapePoint point = at(double(column) / columns, double(row) / rows);
+      mesh.positions.push_back(point.position);
+      mesh.texCoords.push_back({point.u, point.v});
+    }
+  }
+  auto index = [&](int row, int column) { return first + row * (columns + 1) + column; };
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const int a = index(row, column), b = index(row, column + 1);
+      const int c = index(row + 1, column + 1), d = index(row + 1, column);
+      const int triangles[2][3] = {{a, b, c}, {a, c, d}};
+      for (const auto& t : triangles) {
+        const cVec3& p0 = mesh.positions[size_t(t[0])];
+        const cVec3& p1 = mesh.positions[size_t(t[1])];
+        const cVec3& p2 = mesh.positions[size_t(t[2])];
+        if (samePoint(p0, p1) || samePoint(p1, p2) || samePoint(p2, p0)) continue;
+        for (int k = 0; k < 3; ++k) mesh.corners.push_back({t[k], t[k]});
+      }
+    }
+  }
+}
+
+// A point on the circle of radius r about the y axis at height y, u of the way around.
+cVec3 aroundY(double u, double r, double y) {
+  const double angle = 2.0 * kPi * u;
+  return {r * std::sin(angle), y, r * std::cos(angle)};
+}
+
+// A flat disc of radius 1 at height y facing up (or down), textured by its x and z.
+void addDisc(cMesh& mesh, double y, bool facingUp) {
+  addGrid(mesh, kShapeSegments, 1, [&](double u, double v) {
+    const double r = facingUp ? 1.0 - v : v;
+    const cVec3 p = aroundY(u, r, y);
+    return cShapePoint{p, 0.5 + 0.5 * p.x, 0.5 - 0.5 * p.z};
+  });
+}
+
+// Radius 1 about the origin; v from the south pole (0) to the north pole (1).
+cMesh makeSphere() {
+  cMesh mesh;
+  addGrid(mesh, kShapeSegments, kShapeRings, [](double u, double v) {
+    const double latitude = kPi * (v - 0.5);
+    // Exactly on the axis at the poles, so that their degenerate triangles are recognised.
+    const double r = (v == 0.0 || v == 1.0) ? 0.0 : std::cos(latitude);
+    return cShapePoint{aroundY(u, r, std::sin(latitude)), u, v};
+  });
+  return mesh;
+}
+
+// 2 x 2 in x and z at y = 0, facing up (+y; seen from below it is culled); eight cells a side so
+// vertex lighting has points to work with. u along +x, v along -z.
+cMesh makePlane() {
+  constexpr int kCells = 8;
+  cMesh mesh;
+  addGrid(mesh, kCells, kCells, [](double u, double v) {
+    return cShapePoint{{-1.0 + 2.0 * u, 0.0, 1.0 - 2.0 * v}, u, v};
+  });
+  return mesh;
+}
+
+// Radius 1, from y = -1 to 1, closed by two discs.
+cMesh makeCylinder() {
+  cMesh mesh;
+  addGrid(mesh, kShapeSegments, 1, [](double u, double v) { return cShapePoint{aroundY(u, 1.0, -1.0 + 2.0 * v), u, v}; });
+  addDisc(mesh, 1.0, true);
+  addDisc(mesh, -1.0, false);
+  return mesh;
+}
+
+// Base of radius 1 at y = -1, apex at y = 1, closed by the base disc.
+cMesh makeCone() {
+  cMesh mesh;
+  addGrid(mesh, kShapeSegments, 1, [](double u, double v) {
+    return cShapePoint{aroundY(u, v == 1.0 ? 0.0 : 1.0 - v, -1.0 + 2.0 * v), u, v};
+  });
+  addDisc(mesh, -1.0, false);
+  return mesh;
+}
+
+// A ring about the y axis: tube centre 0.75 from the axis, tube radius 0.25, so 2 across and
+// 0.5 high. v runs once around the tube, starting outside and going up.
+cMesh makeTorus() {
+  constexpr double kRing = 0.75, kTube = 0.25;
+  cMesh mesh;
+  addGrid(mesh, kShapeSegments, kShapeRings, [](double u, double v) {
+    const double angle = 2.0 * kPi * v;
+    return cShapePoint{aroundY(u, kRing + kTube * std::cos(angle), kTube * std::sin(angle)), u, v};
+  });
+  return mesh;
+}
+
 // ---- images ----
 
 void setPixel(cImage& image, int x, int y, double r, double g, double b, double a = 1.0) {
@@ -560,6 +679,11 @@ int main(int argc, char** argv) {
   ok = ok && writeModel(dir, "cube", makeCube(), "cube from -50 to 50, one texture per face");
   ok = ok && writeModel(dir, "floor", makeFloor(), "floor grid over -1000 .. 1000, texture every 250 units");
   ok = ok && writeModel(dir, "ast1", makeAsteroid(), "asteroid, about 40 units across");
+  ok = ok && writeModel(dir, "sphere", makeSphere(), "sphere of radius 1");
+  ok = ok && writeModel(dir, "plane", makePlane(), "plane 2 x 2 at y = 0, facing up");
+  ok = ok && writeModel(dir, "cylinder", makeCylinder(), "cylinder of radius 1 from y = -1 to 1, closed");
+  ok = ok && writeModel(dir, "cone", makeCone(), "cone, base radius 1 at y = -1, apex at y = 1");
+  ok = ok && writeModel(dir, "torus", makeTorus(), "torus about the y axis, ring 0.75, tube 0.25");
   ok = ok && writePng(dir, "checker", makeChecker());
   const cImage rock = makeRock();
   ok = ok && writePng(dir, "ast1", rock);

@@ -1,0 +1,88 @@
+// The generated shapes as the engine imports them from the built data directory: their sizes,
+// the winding of every triangle, texture coordinates, and nothing degenerate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "scene/obj_import.h"
+
+namespace {
+
+struct cVector {
+  double x = 0, y = 0, z = 0;
+};
+
+cVector minus(cVector a, cVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+cVector cross(cVector a, cVector b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(cVector a, cVector b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+cVector vertex(const cMeshGroup& group, uint16_t index) {
+  const float* p = &group.positions[size_t(index) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+// Where "outside" starts for a point on the shape: the centre for the closed shapes, the middle
+// of the tube for the torus, straight below for the plane.
+using InsideOf = cVector (*)(cVector);
+cVector origin(cVector) { return {}; }
+cVector tubeCentre(cVector p) {
+  const double r = std::hypot(p.x, p.z);
+  return {0.75 * p.x / r, 0.0, 0.75 * p.z / r};
+}
+cVector below(cVector p) { return {p.x, p.y - 1.0, p.z}; }
+
+TEST(GeneratedShapes, UnitSizedCounterClockwiseOutsideAndTextured) {
+  const struct {
+    const char* name;
+    cVector low, high;
+    InsideOf inside;
+  } shapes[] = {
+      {"sphere", {-1, -1, -1}, {1, 1, 1}, origin},     {"plane", {-1, 0, -1}, {1, 0, 1}, below},
+      {"cylinder", {-1, -1, -1}, {1, 1, 1}, origin},   {"cone", {-1, -1, -1}, {1, 1, 1}, origin},
+      {"torus", {-1, -0.25, -1}, {1, 0.25, 1}, tubeCentre},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string path = std::string(KALVERO_BINARY_DIR) + "/Data/" + shape.name + ".obj";
+    cObject object;
+    ASSERT_TRUE(importObjFile(object, path.c_str()));
+    ASSERT_EQ(object.groupCount, 1);
+    const cMeshGroup& group = object.groups[0];
+    ASSERT_EQ(group.surfaceCount, 1);
+    ASSERT_EQ(group.vertexCount, group.texCoordCount);
+
+    cVector low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
+    for (int v = 0; v < group.vertexCount; ++v) {
+      const cVector p = vertex(group, uint16_t(v));
+      low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+      for (int k = 0; k < 2; ++k) {
+        const float t = group.texCoords[size_t(v) * 2 + size_t(k)];
+        ASSERT_TRUE(t >= 0.0f && t <= 1.0f) << "vertex " << v << " coordinate " << t;
+      }
+    }
+    constexpr double kSlack = 1e-4;  // the files hold four decimals
+    EXPECT_NEAR(low.x, shape.low.x, kSlack);
+    EXPECT_NEAR(low.y, shape.low.y, kSlack);
+    EXPECT_NEAR(low.z, shape.low.z, kSlack);
+    EXPECT_NEAR(high.x, shape.high.x, kSlack);
+    EXPECT_NEAR(high.y, shape.high.y, kSlack);
+    EXPECT_NEAR(high.z, shape.high.z, kSlack);
+
+    const cSurface& surface = group.surfaces[0];
+    ASSERT_GT(surface.triangleCount, 0);
+    for (int t = 0; t < surface.triangleCount; ++t) {
+      const cVector a = vertex(group, surface.indices[size_t(t) * 3]);
+      const cVector b = vertex(group, surface.indices[size_t(t) * 3 + 1]);
+      const cVector c = vertex(group, surface.indices[size_t(t) * 3 + 2]);
+      const cVector normal = cross(minus(b, a), minus(c, a));  // front side of a counter-clockwise triangle
+      ASSERT_GT(dot(normal, normal), 1e-10) << "triangle " << t << " is degenerate";
+      const cVector centroid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+      ASSERT_GT(dot(normal, minus(centroid, shape.inside(centroid))), 0.0) << "triangle " << t << " faces inward";
+    }
+  }
+}
+
+}  // namespace
