@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -70,7 +71,7 @@ TEST_F(RingThreadTest, MillionRecordsCrossThreadsWithoutLossDuplicationOrReorder
     }
     producerDone = true;
   });
-  int steps = 0;
+  int64_t steps = 0;  // an idle consumer spins: billions of steps on a loaded machine
   int overfullSteps = 0;
   std::thread consumer([&] {
     while (!producerDone.load() || gCommandRing[gCommandReadPosition.load()].kind.load() != kCommandConsumed) {
