@@ -57,7 +57,9 @@ bool encodeModelFile(const cObject& object, const cEngine& engine, std::vector<u
 bool writeModelFile(const cObject& object, const char* path, const cEngine& engine);
 
 // The load chain for object creation: "<dataPath><name>.gfx", else ".3ds", else ".obj"; an
-// imported model gets normals, tangents and its gfx file written beside the source. Then the
-// object's cube map, boxes, transform and GL buffers. A name that is not a plain base name
-// loads nothing; on failure the object has no groups.
+// imported model gets normals, tangents and its gfx file written beside the source. A gfx file
+// older than a 3ds or obj file beside it is a stale copy: the source is imported again (the gfx
+// file is still read when that import fails). OBJ material libraries are looked up in the data
+// directory like models. Then the object's cube map, boxes, transform and GL buffers. A name
+// that is not a plain base name loads nothing; on failure the object has no groups.
 bool loadModel(cObject& object, const char* name);

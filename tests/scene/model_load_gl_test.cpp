@@ -239,6 +239,14 @@ TEST_F(ModelLoadGlTest, AnObjEditedAfterItsModelFileIsImportedAgain) {
   ASSERT_TRUE(loadModel(cached, "square"));
   EXPECT_EQ(cached.groups[0].vertexCount, 4);
   EXPECT_EQ(cached.groups[0].positions[0], -2.5f);
+
+  // A newer source that cannot be imported (a directory in its place) leaves the gfx file in use.
+  fs::remove(file("square.obj"));
+  fs::create_directory(file("square.obj"));
+  fs::last_write_time(file("square.obj"), fs::last_write_time(file("square.gfx")) + std::chrono::seconds(1));
+  cObject& fallback = newObject();
+  ASSERT_TRUE(loadModel(fallback, "square"));
+  EXPECT_EQ(fallback.groups[0].positions, cached.groups[0].positions);
 }
 
 // The pool's objects drawn by the opaque pass from a camera at the origin looking down -z; the
