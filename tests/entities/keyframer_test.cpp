@@ -15,6 +15,8 @@
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_commands.h"
+#include "commands/script_runner.h"
+#include "entities/deform.h"
 #include "entities/keyframer.h"
 #include "scene/object.h"
 
@@ -103,6 +105,33 @@ TEST_F(KeyframerTest, NewDeleteAndStatusRows) {
   EXPECT_EQ(newFramer(-1.0f), 0);  // the hole is reused
   for (int i = 2; i < 999; ++i) ASSERT_EQ(createFramer(*engine), i);
   EXPECT_EQ(newFramer(3.0f), -1);
+}
+
+// Records of kinds 8 and 9 reach the framer or deform at their position, through the dispatcher.
+TEST_F(KeyframerTest, KindEightAndNineRecordsReachTheirEntities) {
+  cScriptRunner runner;
+  runner.engine = engine.get();
+  ASSERT_EQ(newFramer(-1.0f), 0);
+  ASSERT_EQ(lifecycleCall(newCommands, "cDeform", 0.0f), 0);
+  auto dispatch = [&](int kind, const char* name, float index, float a1) {
+    cCommandValues values;
+    values.index = index;
+    values.args[0] = a1;
+    int32_t result = -99;
+    const int handled = dispatchCommand(runner, kind, name, values, result);
+    EXPECT_EQ(result, 0) << name;
+    return handled;
+  };
+  EXPECT_EQ(dispatch(8, "addkey", 0.0f, 5), 0);
+  EXPECT_EQ(dispatch(8, "addkey", 1.0f, 5), 0);  // empty slot: ignored
+  EXPECT_EQ(dispatch(8, "setobject", 0.0f, 7), 0);  // how a script writes "object"
+  EXPECT_EQ(framerAt(*engine, 0)->keyCount, 1);
+  EXPECT_EQ(framerAt(*engine, 0)->target, 7);
+  EXPECT_NE(dispatch(8, "wobble", 0.0f, 0), 0);
+  EXPECT_EQ(dispatch(9, "speed", 0.0f, 40), 0);
+  EXPECT_EQ(deformAt(*engine, 0)->interval, 40);
+  EXPECT_NE(dispatch(9, "wobble", 0.0f, 0), 0);
+  deleteAllDeforms(*engine);
 }
 
 TEST_F(KeyframerTest, KeysFramesAndTangentsOfPreparation) {
@@ -367,6 +396,20 @@ TEST_F(KeyframerTest, MissingTargetsAndBadValuesAreRefusedWithoutHarm) {
     for (float v : engine->viewTranslate) ASSERT_TRUE(std::isfinite(v)) << t;
   }
 
+  // Finite keys whose curve overflows: the pose is dropped, the camera keeps a finite place.
+  const float huge[3][3] = {{3.4e38f, 0, 0}, {3.4e38f, 0, 0}, {3.4e38f, 0, 0}};
+  const int big = threeKeyPath(-1.0f, huge, kRotations);
+  engine->nowTick = 1000;
+  command(big, "start");
+  for (uint32_t t = 1000; t <= 1050; t += 10) {  // frames 1 to 5 overflow
+    passAt(t);
+    for (float v : engine->viewTranslate) ASSERT_TRUE(std::isfinite(v)) << t;
+  }
+  EXPECT_EQ(framerAt(*engine, big)->reported, 1);
+  EXPECT_EQ(engine->viewTranslate[0], -3.4e38f) << "the last pose that landed: key 0";
+  passAt(1150);  // frame 15, between two equal keys with no slope: finite again
+  EXPECT_EQ(framerAt(*engine, big)->reported, 0);
+
   // A huge key count is cut to what the list holds, with the same step.
   const int h = newFramer(-1.0f);
   command(h, "total", {1e9f, 1});
@@ -382,7 +425,7 @@ TEST_F(KeyframerTest, MissingTargetsAndBadValuesAreRefusedWithoutHarm) {
   command(one, "addkey", {5});
   command(one, "loop", {1});
   command(one, "active", {1});
-  passAt(400);
+  passAt(engine->nowTick + 10);
   EXPECT_EQ(status("cFramer", float(one)), 0);
 }
 
