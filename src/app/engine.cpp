@@ -13,7 +13,9 @@
 #include "app/text.h"
 #include "app/window.h"
 #include "commands/script_runner.h"
+#include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/keyframer.h"
 #include "entities/particles.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
@@ -68,9 +70,11 @@ int deleteAllEntities() {
   deleteScriptRunner(engine);
   deleteAllFlares(engine);
   deleteAllParticles(engine);
+  deleteAllDeforms(engine);
   for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {
     if (objectAt(engine, position)) deleteObject(engine, position);
   }
+  deleteAllFramers(engine);
   deleteAllLights(engine);
   resetPoolCounters(engine);
   freeFontTables(engine);

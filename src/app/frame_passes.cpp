@@ -4,7 +4,9 @@
 
 #include <GL/gl.h>
 
+#include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/keyframer.h"
 #include "entities/particles.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
@@ -34,8 +36,18 @@ void loadViewTransform(cEngine& engine, const int viewport[4], float translateX,
 
 }  // namespace
 
-void updateEntities(cEngine&) {
-  // Framers, water, fluid, texgfx and deform entities step here, in that order, as they land.
+void updateEntities(cEngine& engine) {
+  for (int i = 0; i < engine.framerCount; ++i) {
+    cFramer* framer = framerAt(engine, i);
+    if (!framer) continue;
+    float position[3] = {};
+    float rotation[3] = {};
+    if (stepFramer(*framer, position, rotation)) applyFramerPose(*framer, position, rotation);
+  }
+  // Water, fluid and texgfx entities step here, in that order, as they land.
+  for (int i = 0; i < engine.deformCount; ++i) {
+    if (cDeform* deform = deformAt(engine, i)) stepDeform(*deform);
+  }
 }
 
 void drawPrePasses(cEngine& engine) {

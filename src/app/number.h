@@ -26,3 +26,11 @@ constexpr int16_t toInt16(float value) { return toIntegral<int16_t>(value); }
 
 // "Flag" in a command: the integer of the value is not 0 (0.5 is therefore clear).
 constexpr bool toFlag(float value) { return toInt(value) != 0; }
+
+// True when none of the first n values is NaN or infinite.
+constexpr bool allFinite(const float* values, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!(values[i] - values[i] == 0.0f)) return false;  // NaN and infinities give NaN
+  }
+  return true;
+}

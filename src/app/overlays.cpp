@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/text.h"
+#include "entities/keyframer.h"
 #include "render/screen_quad.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
@@ -128,7 +129,7 @@ void drawInfoText(cEngine& engine) {
 
 void drawGeometryOverlay(cEngine& engine) {
   const int mode = engine.geometryMode;
-  if (mode < 1 || mode > 3) return;
+  if (mode < 1 || mode > 4) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -137,7 +138,12 @@ void drawGeometryOverlay(cEngine& engine) {
   // Labels need texturing whatever the last pass left; the box lines switch it off and on.
   glEnable(GL_TEXTURE_2D);
   glMatrixMode(GL_MODELVIEW);
-  for (int i = 0; i < engine.objectCount; ++i) {
+  if (mode == 4) {
+    for (int i = 0; i < engine.framerCount; ++i) {
+      if (cFramer* framer = framerAt(engine, i)) drawFramerPath(*framer);
+    }
+  }
+  for (int i = 0; i < engine.objectCount && mode != 4; ++i) {
     const cObject* object = objectAt(engine, i);
     if (!object) continue;
     if (mode == 1) {

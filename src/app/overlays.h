@@ -17,8 +17,8 @@ void drawInfoText(cEngine& engine);
 
 // The overlay selected by geometryMode: 1 object boxes (yellow) and group boxes (green) with
 // group numbers, 2 vertex numbers "group-vertex" of visible groups, 3 triangle numbers
-// "group,surface,triangle" at each triangle's first vertex; 0 and 4 draw nothing here (4 is the
-// keyframer's path, drawn by that kind). Labels read upright at 0.01 world units per font pixel.
+// "group,surface,triangle" at each triangle's first vertex, 4 every keyframer's key path with
+// its labels (drawn by that kind). Labels read upright at 0.01 world units per font pixel.
 // Leaves blending off, depth test, culling and depth writes on, texturing on, lighting off, the
 // colour white and the additive blend function.
 void drawGeometryOverlay(cEngine& engine);

@@ -7,7 +7,9 @@
 #include "app/pools.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/scene_commands.h"
+#include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/keyframer.h"
 #include "entities/particles.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
@@ -41,8 +43,8 @@ const cKindRow kKinds[] = {
     {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, flareCommands},
     {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, lightCommands},
     {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, nullptr},
-    {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, nullptr},
-    {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, nullptr},
+    {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, framerCommands},
+    {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, deformCommands},
     {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},
     {11, "cBloom", TargetRule::Single, kNoPool, kBloomSlot, nullptr},
     {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, nullptr},

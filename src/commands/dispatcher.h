@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "app/engine.h"
+#include "app/log.h"
+#include "app/number.h"
 
 struct cScriptRunner;
 
@@ -48,6 +50,33 @@ struct cCommandTarget {
   cEngine* engine = nullptr;
   void* entity = nullptr;
 };
+
+// A command of a kind whose commands refuse values that are not finite numbers: the handler and
+// how many of A1..A4 it reads.
+template <typename Entity>
+struct cCheckedCommand {
+  void (*run)(Entity& entity, const cCommandValues& values);
+  int arguments;
+};
+
+// Runs the first word of `table` that `name` contains on the addressed entity (none: ignored).
+// A NaN or infinite value among the arguments the word reads refuses the command with one log
+// line naming the kind, the position and the word. Returns 1 when no word matched, else 0.
+template <typename Entity, size_t N>
+int runCheckedCommand(const cCommandWord<cCheckedCommand<Entity>> (&table)[N], const char* kindName,
+                      const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
+  result = 0;
+  const cCommandWord<cCheckedCommand<Entity>>* row = findCommandWord(table, name);
+  if (!row) return 1;
+  if (!target.entity) return 0;
+  if (!allFinite(values.args, row->handler.arguments)) {
+    logMessage("%s %d: \"%s\" refused: an argument is not a finite number", kindName, int(toInt(values.index)),
+               row->word);
+    return 0;
+  }
+  row->handler.run(*static_cast<Entity*>(target.entity), values);
+  return 0;
+}
 
 // One kind's branch: returns 0 when a word matched, non-zero when none did.
 using KindCommands = int (*)(const cCommandTarget& target, const char* name,

@@ -13,7 +13,9 @@
 #include "app/log.h"
 #include "app/number.h"
 #include "app/pools.h"
+#include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/keyframer.h"
 #include "entities/particles.h"
 #include "render/programs.h"
 #include "render/textures.h"
@@ -51,7 +53,7 @@ void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_
 }
 
 const cCommandWord<LifecycleCommand> kNewClasses[] = {
-    {"cFramer", newPooledNotBuilt}, {"cDeform", newPooledNotBuilt},   {"cParticle", newParticleCommand},
+    {"cFramer", newFramerCommand}, {"cDeform", newDeformCommand},    {"cParticle", newParticleCommand},
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
     {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
     {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
@@ -81,7 +83,7 @@ const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
     {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
     {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
-    {"cSkybox", deleteNothing},  {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
+    {"cSkybox", deleteNothing},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteNothing},
     {"all", deleteAll},
 };
 
@@ -121,7 +123,7 @@ void statusSelection(cEngine& engine, const char*, const cCommandValues&, int32_
 }
 
 const cCommandWord<LifecycleCommand> kStatusQueries[] = {
-    {"cFramer", statusOfEmptyKind},     {"cDeform", statusOfEmptyKind},     {"cParticle", statusParticleCommand},
+    {"cFramer", statusFramerCommand},   {"cDeform", statusDeformCommand},   {"cParticle", statusParticleCommand},
     {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
     {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
     {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
