@@ -124,10 +124,9 @@ void bloomPrepass(cBloom& bloom) {
     return;
   }
   const int tw = engine.textures[bloom.bloomTexture].width, th = engine.textures[bloom.bloomTexture].height;
-  renderViewsInto(engine, bloom.bloomTexture, drawScene);
+  renderViewsInto(engine, bloom.bloomTexture, drawScene, false);
   pushClipSpaceMatrices();
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  clearToBlack();
   brightPass(engine, bloom.bloomTexture, 1.0f, 1.0f, bloom.threshold);
   copyIntoTexture(engine, bloom.bloomTexture, tw, th);
   // The depth test stays on from the scene: every tap lies at the same depth and passes.
@@ -171,7 +170,7 @@ void bloomUpdate(cBloom& bloom) {
   pushClipSpaceMatrices();
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glViewport(0, 0, tw, th);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  clearToBlack();
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glFrontFace(GL_CW);

@@ -22,7 +22,7 @@ GLuint glNameOf(const cEngine& engine, int texture) {
 // One pass of the tap blur along one axis, drawn and copied back.
 void blurAlong(const cEngine& engine, int texture, int taps, float step, bool alongX) {
   const cTexture& entry = engine.textures[texture];
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  clearToBlack();
   glLoadIdentity();
   const float start = -float((taps - 1) / 2) * step;
   if (alongX) {
@@ -52,6 +52,14 @@ int renderTextureNotZero(cEngine& engine, int width, int height, GLint wrap) {
 
 }  // namespace
 
+void clearToBlack() {
+  GLfloat saved[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClearColor(saved[0], saved[1], saved[2], saved[3]);
+}
+
 cEffectScope::cEffectScope(const cEngine& engine) : engine(engine) {
   if (ext::glActiveTextureARB) ext::glActiveTextureARB(GL_TEXTURE0);
   flushTrackedState();
@@ -79,11 +87,15 @@ cStereoViewport::~cStereoViewport() {
   if (pushed) glPopAttrib();
 }
 
-void renderViewsInto(cEngine& engine, int texture, void (*draw)(cEngine& engine)) {
+void renderViewsInto(cEngine& engine, int texture, void (*draw)(cEngine& engine), bool blackBackground) {
   const int width = engine.viewWidth, height = engine.viewHeight;
   const int tw = engine.textures[texture].width, th = engine.textures[texture].height;
   resizeView(engine, tw, th, float(width) / float(height));
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (blackBackground) {
+    clearToBlack();
+  } else {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);

@@ -38,8 +38,14 @@ struct cStereoViewport {
 
 // Draws the scene's views at the texture's size in the lower-left of the back buffer, with the
 // window's aspect (both eyes side by side in stereo), and copies that into the texture. `draw`
-// draws one view; viewWidth and viewHeight are the texture's while it runs.
-void renderViewsInto(cEngine& engine, int texture, void (*draw)(cEngine& engine));
+// draws one view; viewWidth and viewHeight are the texture's while it runs. The views start from
+// the scene's clear colour, or from black for a source that only adds light.
+void renderViewsInto(cEngine& engine, int texture, void (*draw)(cEngine& engine), bool blackBackground);
+
+// Clears colour (to black), depth and stencil, keeping the scene's clear colour. What the effects
+// add over the frame starts from black: with the scene's clear colour there, every composite
+// would add that colour over the whole window.
+void clearToBlack();
 
 // The end of a pass at texture size: pops the matrices pushed for it, blend function back to
 // (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), blending off, depth test on.

@@ -76,7 +76,7 @@ void glowPrepass(cGlow& glow) {
     return;
   }
   const int tw = engine.textures[glow.texture].width, th = engine.textures[glow.texture].height;
-  renderViewsInto(engine, glow.texture, drawLightmaps);
+  renderViewsInto(engine, glow.texture, drawLightmaps, true);
   pushClipSpaceMatrices();
   glViewport(0, 0, tw, th);
   glDisable(GL_DEPTH_TEST);

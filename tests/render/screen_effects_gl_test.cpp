@@ -71,6 +71,7 @@ struct ScreenEffectsGlTest : ::testing::Test {
     deleteBloom(e);
     for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
     if (whiteTexture) deleteTexture(e, whiteTexture);
+    whiteTexture = 0;
     if (tookEntryZero) deleteTexture(e, 0);
     std::memcpy(e.dataPath, savedDataPath, kPathSize);
     e.stereo = 0;
@@ -89,6 +90,7 @@ struct ScreenEffectsGlTest : ::testing::Test {
 
   // Gives every surface of the square a white lightmap: what the glow draws.
   void giveLightmap() {
+    if (whiteTexture) deleteTexture(e, whiteTexture);
     std::vector<uint8_t> white(64 * 64 * 3, 255);
     whiteTexture = createRenderTexture(e, white.data(), 64, 64, GL_CLAMP);
     ASSERT_GT(whiteTexture, 0);
@@ -195,6 +197,16 @@ TEST_F(ScreenEffectsGlTest, EffectsShowAsExpectedInPresentedFrames) {
          t.frame();
        },
        {{3, 0, 20, 255}, {200, 0, 0, 0}}},
+      {"over a grey clear colour the glow and the bloom add nothing far from the square",
+       [](ScreenEffectsGlTest& t) {
+         glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+         t.giveLightmap();
+         createGlow(t.e);
+         t.send(16, "active", 1);
+         t.startBloom(false);
+         t.frame();
+       },
+       {{3, 0, 70, 255}, {200, 0, 50, 52}, {0, 300, 50, 52}}},
       {"no glow around an object without one",
        [](ScreenEffectsGlTest& t) {
          createGlow(t.e);
@@ -244,6 +256,7 @@ TEST_F(ScreenEffectsGlTest, EffectsShowAsExpectedInPresentedFrames) {
     deleteBloom(e);
     moveSquare(0.0f, 0.0f);
     for (cSurface& surface : objectAt(e, square)->groups[0].surfaces) surface.lightmapTexture = 0;
+    glClearColor(e.clearColor[0], e.clearColor[1], e.clearColor[2], e.clearColor[3]);
     // a clean frame between cases
     frame();
   }
@@ -430,7 +443,8 @@ TEST(ScreenEffectsCli, ScriptSwitchesTheBloomOnAndTheScreenshotShowsIt) {
     ASSERT_TRUE(decodePng(bytes.data(), bytes.size(), image));
     ASSERT_EQ(image.width, 320);
     const int expected = std::string(bloom) == "on" ? 255 : 204;
-    for (const int pixel : {0, 5 * 320 + 5, 100 * 320 + 160, 199 * 320 + 319}) {
+    // Away from the window's edges, where the blur's shifted taps leave the halo thinner.
+    for (const int pixel : {20 * 320 + 20, 30 * 320 + 60, 100 * 320 + 160, 180 * 320 + 300}) {
       EXPECT_NEAR(image.pixels[size_t(pixel) * image.components], expected, 1) << "bloom " << bloom << " at " << pixel;
     }
   }
