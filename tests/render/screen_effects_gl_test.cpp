@@ -346,6 +346,35 @@ TEST_F(ScreenEffectsGlTest, LifecycleRowsAndCommandWords) {
 
 }
 
+// Side by side: each half shows the square with its own halo, from the glow drawn for both eyes
+// and the windowed bloom's second render of both views.
+TEST_F(ScreenEffectsGlTest, StereoHalvesEachGetTheirHalo) {
+  e.stereo = 1;
+  giveLightmap();
+  for (const char* effect : {"glow", "bloom"}) {
+    SCOPED_TRACE(effect);
+    if (std::string(effect) == "glow") {
+      createGlow(e);
+      send(16, "offset", 8);
+      send(16, "active", 1);
+    } else {
+      deleteGlow(e);
+      startBloom(false);
+    }
+    frame();
+    for (int half = 0; half < 2; ++half) {
+      // The square's rightmost white pixel on the centre line of this half.
+      int edge = -1;
+      for (int x = half * e.viewWidth / 2; x < (half + 1) * e.viewWidth / 2; ++x) {
+        if (readBackPixel(x, centreY()).r >= 250) edge = x;
+      }
+      ASSERT_GT(edge, 0) << "half " << half;
+      EXPECT_GT(readBackPixel(edge + 3, centreY()).r, 20) << "half " << half;
+      EXPECT_EQ(readBackPixel(edge + 150, centreY()).r, 0) << "half " << half;
+    }
+  }
+}
+
 // A capture texture too small for a grown view is replaced by a larger one: the table holds one
 // capture texture however often the window grows. Bloom and glow textures follow a shrinking view.
 TEST_F(ScreenEffectsGlTest, TexturesFollowTheWindowWithoutLeaking) {
