@@ -137,5 +137,7 @@ void drawFinalPasses(cEngine& engine) {
 }
 
 void afterSwapPasses(cEngine&) {
-  // Effects that carry a capture into the next frame update it here once they exist.
+  // Effects that carry a capture into the next frame update it here once they exist. The
+  // full-screen bloom does not: its update draws into the back buffer, which must hold the
+  // presented frame between frames, so it runs first among the next frame's pre-passes.
 }
