@@ -330,6 +330,11 @@ TEST_F(ScreenEffectsGlTest, LifecycleRowsAndCommandWords) {
 
   frame();  // makes every texture: bloom and frame texture (full screen), glow, capture
   EXPECT_GT(usedTextures(), texturesBefore);
+  EXPECT_EQ(e.textures[bloom.bloomTexture].width, 256) << "made at the size of the settings";
+  EXPECT_EQ(e.textures[glow.texture].width, 128);
+  send(16, "settings", 64, 2, 5);
+  frame();
+  EXPECT_EQ(e.textures[glow.texture].width, 128) << "a new size waits for a texture made from scratch";
   for (const char* name : {"cBloom", "cGlow", "cBlur"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(statusCommands(none, name, noValues, result), 0);
@@ -373,6 +378,24 @@ TEST_F(ScreenEffectsGlTest, StereoHalvesEachGetTheirHalo) {
       EXPECT_EQ(readBackPixel(edge + 150, centreY()).r, 0) << "half " << half;
     }
   }
+}
+
+// Windowed and full-screen mode share the bloom texture; the frame copy comes with the first
+// full-screen capture.
+TEST_F(ScreenEffectsGlTest, BloomKeepsItsTextureAcrossModes) {
+  startBloom(false);
+  frame();
+  cBloom& bloom = *bloomEffect(e);
+  const int texture = bloom.bloomTexture;
+  EXPECT_GT(texture, 0);
+  EXPECT_EQ(bloom.frameTexture, 0);
+  send(11, "fullscreen", 1);
+  frame();
+  EXPECT_EQ(bloom.bloomTexture, texture);
+  EXPECT_GT(bloom.frameTexture, 0);
+  send(11, "fullscreen", 0);
+  frame();
+  EXPECT_EQ(bloom.bloomTexture, texture);
 }
 
 // A capture texture too small for a grown view is replaced by a larger one: the table holds one
