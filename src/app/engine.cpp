@@ -19,6 +19,9 @@
 #include "entities/particles.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
+#include "render/bloom.h"
+#include "render/blur.h"
+#include "render/glow.h"
 #include "render/light_scatter.h"
 #include "render/programs.h"
 #include "render/textures.h"
@@ -66,6 +69,9 @@ bool startupEngine(const cStartupOptions& options) {
 
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
+  deleteBlur(engine);
+  deleteGlow(engine);
+  deleteBloom(engine);
   deleteLightScatter(engine);
   deleteScriptRunner(engine);
   deleteAllFlares(engine);

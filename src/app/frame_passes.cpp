@@ -9,7 +9,10 @@
 #include "entities/keyframer.h"
 #include "entities/particles.h"
 #include "render/gl_extensions.h"
+#include "render/bloom.h"
+#include "render/blur.h"
 #include "render/gl_state.h"
+#include "render/glow.h"
 #include "render/light_scatter.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
@@ -51,11 +54,16 @@ void updateEntities(cEngine& engine) {
 }
 
 void drawPrePasses(cEngine& engine) {
+  cBloom* bloom = bloomEffect(engine);
+  // The full-screen bloom's update of the last frame: see bloom.cpp for why it waits until now.
+  if (bloom && bloom->fullscreen) bloomUpdate(*bloom);
   if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
+  if (cGlow* glow = glowEffect(engine)) glowPrepass(*glow);
+  if (bloom && !bloom->fullscreen) bloomPrepass(*bloom);
 }
 
-void drawAfterClearPasses(cEngine&) {
-  // The blur's background pre-pass draws here once it exists.
+void drawAfterClearPasses(cEngine& engine) {
+  if (cBlur* blur = blurEffect(engine)) blurBackground(*blur);
 }
 
 void setupMonoView(cEngine& engine) {
@@ -129,8 +137,19 @@ void drawTransparentPass(cEngine& engine) {
 
 void drawFinalPasses(cEngine& engine) {
   if (cLightScatter* scatter = lightScatter(engine)) scatterComposite(*scatter);
+  if (cGlow* glow = glowEffect(engine)) glowComposite(*glow);
+  if (cBloom* bloom = bloomEffect(engine)) {
+    if (bloom->fullscreen) {
+      bloomCapture(*bloom);
+    } else {
+      bloomComposite(*bloom);
+    }
+  }
+  if (cBlur* blur = blurEffect(engine)) blurCapture(*blur);
 }
 
 void afterSwapPasses(cEngine&) {
-  // Effects that carry a capture into the next frame update it here once they exist.
+  // Effects that carry a capture into the next frame update it here once they exist. The
+  // full-screen bloom does not: its update draws into the back buffer, which must hold the
+  // presented frame between frames, so it runs first among the next frame's pre-passes.
 }

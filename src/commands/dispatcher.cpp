@@ -9,11 +9,14 @@
 #include "commands/scene_commands.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
+#include "commands/script_runner.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "render/bloom.h"
+#include "render/blur.h"
+#include "render/glow.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
-#include "commands/script_runner.h"
 
 namespace {
 
@@ -46,12 +49,12 @@ const cKindRow kKinds[] = {
     {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, framerCommands},
     {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, deformCommands},
     {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},
-    {11, "cBloom", TargetRule::Single, kNoPool, kBloomSlot, nullptr},
-    {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, nullptr},
+    {11, "cBloom", TargetRule::Single, kNoPool, kBloomSlot, bloomCommands},
+    {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, blurCommands},
     {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, nullptr},
     {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, nullptr},
     {15, "cFluide", TargetRule::Pooled, PoolKind::Fluid, 0, nullptr},
-    {16, "cGlow", TargetRule::Single, kNoPool, kGlowSlot, nullptr},
+    {16, "cGlow", TargetRule::Single, kNoPool, kGlowSlot, glowCommands},
     {50, "load", TargetRule::None, kNoPool, 0, loadCommands},
     {51, "delete", TargetRule::None, kNoPool, 0, deleteCommands},
     {52, "new", TargetRule::None, kNoPool, 0, newCommands},

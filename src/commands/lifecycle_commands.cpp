@@ -17,6 +17,10 @@
 #include "entities/flares.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "render/bloom.h"
+#include "render/blur.h"
+#include "render/effect_passes.h"
+#include "render/glow.h"
 #include "render/programs.h"
 #include "render/textures.h"
 #include "scene/lights.h"
@@ -55,7 +59,7 @@ void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_
 const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cFramer", newFramerCommand}, {"cDeform", newDeformCommand},    {"cParticle", newParticleCommand},
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
-    {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
+    {"cBloom", newEffectRow<createBloom>}, {"cGlow", newEffectRow<createGlow>}, {"cBlur", newEffectRow<createBlur>},
     {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
     {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
 };
@@ -80,8 +84,8 @@ void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, i
 void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = deleteAllEntities(); }
 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
-    {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
-    {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
+    {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteEffectRow<deleteBlur>}, {"cGlow", deleteEffectRow<deleteGlow>},
+    {"cBloom", deleteEffectRow<deleteBloom>}, {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
     {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
     {"cSkybox", deleteNothing},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteNothing},
     {"all", deleteAll},
@@ -125,8 +129,8 @@ void statusSelection(cEngine& engine, const char*, const cCommandValues&, int32_
 const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cFramer", statusFramerCommand},   {"cDeform", statusDeformCommand},   {"cParticle", statusParticleCommand},
     {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
-    {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
-    {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
+    {"cFluide", statusOfEmptyKind},     {"cBloom", statusEffectRow<cBloom, kBloomSlot>}, {"cGlow", statusEffectRow<cGlow, kGlowSlot>},
+    {"cBlur", statusEffectRow<cBlur, kBlurSlot>}, {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
     {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
     {"cObjPZ", statusObjectTransform<true, 2>},  {"cObjRX", statusObjectTransform<false, 0>},

@@ -210,14 +210,17 @@ struct cMachine {
   }
 
   bool command(const cNode& at, cValue& out) {
+    const cCommandSite& site = program.commands[size_t(at.slot)];
+    // values[0] is the record's index, values[1..4] A1..A4; a site whose kind reads only the
+    // arguments starts at A1 and leaves the index 0.
     double values[5] = {};
+    const int32_t first = site.argumentsOnly ? 1 : 0;
     for (int32_t i = 0; i < at.count; ++i) {
-      if (!number(program.lists[size_t(at.first + i)], values[i])) return false;
+      if (!number(program.lists[size_t(at.first + i)], values[first + i])) return false;
     }
     const float args[4] = {float(values[1]), float(values[2]), float(values[3]), float(values[4])};
     bool stopped = false;
-    float answer = host.command(host.context, program.commands[size_t(at.slot)], float(values[0]), args,
-                                at.op == 1, &stopped);
+    float answer = host.command(host.context, site, float(values[0]), args, at.op == 1, &stopped);
     if (stopped) return stop();
     out = cValue{double(answer), -1};
     return true;

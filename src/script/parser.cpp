@@ -16,15 +16,19 @@ struct cClassWord {
   uint8_t kind;
   const char* className;  // for new, delete and status
   bool pooled;            // addressed as word[position]
+  bool argumentsOnly;     // its commands read A1..A4 only; otherwise the first value is the index
 };
 
 const cClassWord kClassWords[] = {
-    {T_SCENE, 0, "", false},           {T_OBJECT, 1, "cObject", true},     {T_TEXGFX, 2, "cTexgfx", true},
-    {T_WATER, 3, "cWater", true},      {T_PARTICLE, 4, "cParticle", true}, {T_FLARE, 5, "cFlare", true},
-    {T_LIGHT, 6, "cLight", true},      {T_SKYBOX, 7, "cSkybox", false},    {T_KEYFR, 8, "cFramer", true},
-    {T_DEFORM, 9, "cDeform", true},    {T_RADIO, 10, "cRad", false},       {T_BLOOM, 11, "cBloom", false},
-    {T_BLUR, 12, "cBlur", false},      {T_SHADOW, 13, "cShadow", true},    {T_CSG, 14, "cCSG", true},
-    {T_FLUIDE, 15, "cFluide", true},   {T_GLOW, 16, "cGlow", false},
+    {T_SCENE, 0, "", false, false},           {T_OBJECT, 1, "cObject", true, false},
+    {T_TEXGFX, 2, "cTexgfx", true, false},    {T_WATER, 3, "cWater", true, false},
+    {T_PARTICLE, 4, "cParticle", true, false}, {T_FLARE, 5, "cFlare", true, false},
+    {T_LIGHT, 6, "cLight", true, false},      {T_SKYBOX, 7, "cSkybox", false, false},
+    {T_KEYFR, 8, "cFramer", true, false},     {T_DEFORM, 9, "cDeform", true, false},
+    {T_RADIO, 10, "cRad", false, false},      {T_BLOOM, 11, "cBloom", false, true},
+    {T_BLUR, 12, "cBlur", false, true},       {T_SHADOW, 13, "cShadow", true, false},
+    {T_CSG, 14, "cCSG", true, false},         {T_FLUIDE, 15, "cFluide", true, false},
+    {T_GLOW, 16, "cGlow", false, true},
 };
 
 constexpr uint8_t kLoadKind = 50;
@@ -490,14 +494,17 @@ struct cParser {
   // ---- commands ----
 
   int32_t command(const cToken& at, uint8_t kind, const std::string& name, bool targeted,
-                  const std::vector<int32_t>& values) {
+                  const std::vector<int32_t>& values, bool argumentsOnly = false) {
     if (name.size() >= size_t(kCommandNameBytes)) {
       return fail(at, "command name '" + name + "' is longer than 22 characters");
     }
-    if (values.size() > kMaxCommandValues) return fail(at, "too many values for '" + name + "'");
+    if (values.size() > kMaxCommandValues - (argumentsOnly ? 1 : 0)) {
+      return fail(at, "too many values for '" + name + "'");
+    }
     cCommandSite site;
     site.kind = kind;
     site.targeted = targeted;
+    site.argumentsOnly = argumentsOnly;
     std::memcpy(site.name, name.c_str(), name.size() + 1);
     cNode node{NodeKind::Command};
     node.op = 1;  // the value is used unless the statement discards it
@@ -556,7 +563,7 @@ struct cParser {
     if (verb.kind != T_ID) return fail(verb, "expected a command word but found " + describe(verb));
     next();
     if (!arguments(values)) return -1;
-    return command(verb, word->kind, verb.text, word->pooled, values);
+    return command(verb, word->kind, verb.text, word->pooled, values, word->argumentsOnly);
   }
 
   std::vector<std::vector<std::string>> parameterNames;

@@ -50,6 +50,7 @@ struct cFunction {
 struct cCommandSite {
   uint8_t kind = 0;          // dispatcher kind
   bool targeted = false;     // first value is the target position, the rest are arguments
+  bool argumentsOnly = false;  // every value goes to A1..A4; the index is left 0
   char name[kCommandNameBytes] = {};  // terminated
 };
 

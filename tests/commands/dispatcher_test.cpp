@@ -109,7 +109,7 @@ TEST_F(DispatcherTest, LifecycleKindsAnswerByClassAndQueryName) {
   const Row rows[] = {
       {52, "cParticle", -1.0f, 0, 0},   // the first particle position
       {53, "cParticle", 0.0f, 0, 0},    // a new system is off
-      {52, "cBloom", 0.0f, 0, 0},
+      {52, "cBloom", 0.0f, 1, 0},       // a single effect: 1 when made
       {52, "cSpaceship", 0.0f, 0, 1},   // not a class: not handled
       {51, "cFlare", 3.0f, 1, 0},       // nothing to delete still answers 1
       {51, "cObject", 5000.0f, 1, 0},   // outside the range: like an empty slot
@@ -131,6 +131,8 @@ TEST_F(DispatcherTest, LifecycleKindsAnswerByClassAndQueryName) {
   int32_t result = 0;
   EXPECT_EQ(dispatch(51, "cParticle", 0.0f, result), 0);  // the system made above
   EXPECT_EQ(engine->particleCount, 0);
+  EXPECT_EQ(dispatch(51, "cBloom", 0.0f, result), 0);
+  EXPECT_EQ(engine->slots[kBloomSlot], nullptr);
 }
 
 TEST_F(DispatcherTest, SceneKindReportsANameWithoutAnyWord) {

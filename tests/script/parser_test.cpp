@@ -34,6 +34,7 @@ TEST(ScriptParser, ErrorsNameLineAndColumn) {
       {"scene[1].fov(3);", 1, 6, "scene takes no position"},
       {"scene.averyveryverylongcommandword(1);", 1, 7, "longer than 22 characters"},
       {"scene.fov(1, 2, 3, 4, 5, 6);", 1, 7, "too many values"},
+      {"bloom.color(1, 2, 3, 4, 5);", 1, 7, "too many values"},
       {"x = \"text\";", 1, 5, "a string can only be printed or loaded"},
       {"return 3;", 1, 1, "return outside a function"},
       {"if (1) { function g() { } }", 1, 10, "functions are defined at the top level"},
