@@ -36,6 +36,15 @@ constexpr uint8_t kDeleteKind = 51;
 constexpr uint8_t kNewKind = 52;
 constexpr uint8_t kStatusKind = 53;
 
+// After the dot any word is a command word, keywords included: "keyfr[k].object(3)" names the
+// key-framer's "object" command, not the object class.
+bool isWordToken(const cToken& token) {
+  if (token.kind == T_ID) return true;
+  if (token.kind == T_COMMAS || token.kind == T_NUM || token.text.empty()) return false;
+  const char first = token.text[0];
+  return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_';
+}
+
 const cClassWord* classWord(TokenKind token) {
   for (const cClassWord& word : kClassWords) {
     if (word.token == token) return &word;
@@ -560,7 +569,7 @@ struct cParser {
     }
     if (!expect(T_DOT)) return -1;
     const cToken& verb = peek();
-    if (verb.kind != T_ID) return fail(verb, "expected a command word but found " + describe(verb));
+    if (!isWordToken(verb)) return fail(verb, "expected a command word but found " + describe(verb));
     next();
     if (!arguments(values)) return -1;
     return command(verb, word->kind, verb.text, word->pooled, values, word->argumentsOnly);

@@ -124,7 +124,7 @@ TEST_F(KeyframerTest, KindEightAndNineRecordsReachTheirEntities) {
   };
   EXPECT_EQ(dispatch(8, "addkey", 0.0f, 5), 0);
   EXPECT_EQ(dispatch(8, "addkey", 1.0f, 5), 0);  // empty slot: ignored
-  EXPECT_EQ(dispatch(8, "setobject", 0.0f, 7), 0);  // how a script writes "object"
+  EXPECT_EQ(dispatch(8, "object", 0.0f, 7), 0);
   EXPECT_EQ(framerAt(*engine, 0)->keyCount, 1);
   EXPECT_EQ(framerAt(*engine, 0)->target, 7);
   EXPECT_NE(dispatch(8, "wobble", 0.0f, 0), 0);

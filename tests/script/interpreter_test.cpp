@@ -55,7 +55,7 @@ TEST(ScriptInterpreter, CommandsBecomeRecordsAndOnlyUsedValuesWait) {
     skybox.sky(3);
     x = status cCamPX(0);
     delete particle(p); delete all; delete radio(); new radio();
-    keyfr[1].add(1, 2, 3, 4);
+    keyfr[1].add(1, 2, 3, 4); keyfr[2].object(5);
     bloom.active(1); blur.scale(0.5, 2); glow.color(1, 0.5, 0.25, 0.3);
   )", r);
   struct Row { int kind; const char* name; bool targeted; float index; float a1; float a4; bool waited; };
@@ -67,6 +67,7 @@ TEST(ScriptInterpreter, CommandsBecomeRecordsAndOnlyUsedValuesWait) {
       {53, "cCamPX", false, 0, 0, 0, true},        {51, "cParticle", false, 7, 0, 0, false},
       {51, "all", false, 0, 0, 0, false},          {51, "cRadio", false, 0, 0, 0, false},
       {52, "cRad", false, 0, 0, 0, false},         {8, "add", true, 1, 1, 4, false},
+      {8, "object", true, 2, 5, 0, false},  // a class word after the dot is a command word
       // bloom, blur and glow read A1..A4 only: every value goes there and the index stays 0
       {11, "active", false, 0, 1, 0, false},       {12, "scale", false, 0, 0.5f, 0, false},
       {16, "color", false, 0, 1, 0.3f, false},
@@ -84,7 +85,7 @@ TEST(ScriptInterpreter, CommandsBecomeRecordsAndOnlyUsedValuesWait) {
   }
   EXPECT_FLOAT_EQ(r.sent[6].args[1], 10.0f);  // position's y and z
   EXPECT_FLOAT_EQ(r.sent[6].args[2], -50.0f);
-  EXPECT_FLOAT_EQ(r.sent[15].args[1], 2.0f);  // blur's scale y
+  EXPECT_FLOAT_EQ(r.sent[16].args[1], 2.0f);  // blur's scale y
 }
 
 TEST(ScriptInterpreter, RunTimeErrorsNameTheLineAndEndTheScript) {
