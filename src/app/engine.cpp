@@ -17,8 +17,10 @@
 #include "entities/particles.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
+#include "render/csg.h"
 #include "render/light_scatter.h"
 #include "render/programs.h"
+#include "render/shadows.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -68,6 +70,8 @@ int deleteAllEntities() {
   deleteScriptRunner(engine);
   deleteAllFlares(engine);
   deleteAllParticles(engine);
+  deleteAllShadows(engine);
+  deleteAllCsgs(engine);  // before the objects: it clears their CSG flags
   for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {
     if (objectAt(engine, position)) deleteObject(engine, position);
   }

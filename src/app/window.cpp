@@ -53,6 +53,15 @@ void loadPerspective(const cEngine& engine, double aspect) {
   glLoadIdentity();
 }
 
+// Shadow volumes and CSG count in the stencil buffer; without one they stay off.
+void checkStencilBuffer(cEngine& engine) {
+  GLint bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &bits);
+  if (bits > 0) return;
+  logMessage("the GL context has no stencil buffer: shadows and CSG are off");
+  engine.stencilEffects = 0;
+}
+
 }  // namespace
 
 int createWindowAndContext(cEngine& engine, const cWindowGeometry& geometry) {
@@ -88,6 +97,7 @@ int createWindowAndContext(cEngine& engine, const cWindowGeometry& geometry) {
 
   setInitialGlState();
   detectExtensions(engine);
+  checkStencilBuffer(engine);
 
   engine.vsync = engine.vsync ? 1 : 0;
   if (ext::wglSwapIntervalEXT) {

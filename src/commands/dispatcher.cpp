@@ -9,6 +9,8 @@
 #include "commands/scene_commands.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
+#include "render/csg.h"
+#include "render/shadows.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
 #include "commands/script_runner.h"
@@ -46,8 +48,8 @@ const cKindRow kKinds[] = {
     {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},
     {11, "cBloom", TargetRule::Single, kNoPool, kBloomSlot, nullptr},
     {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, nullptr},
-    {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, nullptr},
-    {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, nullptr},
+    {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, shadowCommands},
+    {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, csgCommands},
     {15, "cFluide", TargetRule::Pooled, PoolKind::Fluid, 0, nullptr},
     {16, "cGlow", TargetRule::Single, kNoPool, kGlowSlot, nullptr},
     {50, "load", TargetRule::None, kNoPool, 0, loadCommands},

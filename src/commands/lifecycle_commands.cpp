@@ -15,7 +15,9 @@
 #include "app/pools.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
+#include "render/csg.h"
 #include "render/programs.h"
+#include "render/shadows.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -54,7 +56,7 @@ const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cFramer", newPooledNotBuilt}, {"cDeform", newPooledNotBuilt},   {"cParticle", newParticleCommand},
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
     {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
-    {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
+    {"cShadow", newShadow},         {"cCSG", newCsg},                 {"cFluide", newPooledNotBuilt},
     {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
 };
 
@@ -78,8 +80,8 @@ void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, i
 void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = deleteAllEntities(); }
 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
-    {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
-    {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
+    {"cObject", deleteObjectAt}, {"cShadow", deleteShadowAt}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
+    {"cBloom", deleteNothing},   {"cCSG", deleteCsgAt},      {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
     {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
     {"cSkybox", deleteNothing},  {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
     {"all", deleteAll},
@@ -124,7 +126,7 @@ const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cFramer", statusOfEmptyKind},     {"cDeform", statusOfEmptyKind},     {"cParticle", statusParticleCommand},
     {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
     {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
-    {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
+    {"cBlur", statusOfEmptyKind},       {"cShadow", statusShadowActive},    {"cCSG", statusCsgActive},
     {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
     {"cObjPZ", statusObjectTransform<true, 2>},  {"cObjRX", statusObjectTransform<false, 0>},
