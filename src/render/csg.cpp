@@ -8,6 +8,9 @@
 // surface inside A (the wall of the hollow), then A's front surface outside B. Between the two,
 // A's back faces are written into the depth buffer unconditionally so that A's front surface
 // passes the depth test of the second pass wherever the first one left B's depth in front of it.
+// Every operation starts from a cleared stencil buffer. The operands are meant to stand free:
+// where one touches or cuts into the scene drawn before, part of its count is hidden behind that
+// depth and the parity there is wrong.
 #include "render/csg.h"
 
 #include <GL/gl.h>
@@ -164,6 +167,9 @@ void drawCsg(cCSG& csg) {
   cObject* a = nullptr;
   cObject* b = nullptr;
   if (!csgOperands(csg, a, b)) return;
+  // The parity must start even: the shadow volumes leave their counts behind, and an earlier
+  // operation leaves odd counts wherever its operands met the scene's depth.
+  glClear(GL_STENCIL_BUFFER_BIT);
   setFrontFace(GL_CCW);
   setCapability(GL_CULL_FACE, true);
   fillBothSides();

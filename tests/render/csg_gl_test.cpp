@@ -11,6 +11,7 @@
 #include "commands/lifecycle_commands.h"
 #include "platform/platform.h"
 #include "render/csg.h"
+#include "render/shadows.h"
 #include "stencil_scene.h"
 
 namespace {
@@ -85,6 +86,27 @@ TEST_F(CsgGlTest, DifferenceShowsTheHollowTheSecondCubeCuts) {
   EXPECT_PIXEL(onlyA(), red);
   EXPECT_PIXEL(both(), green);  // B's back face: the wall of the hollow inside A
   EXPECT_PIXEL(onlyB(), grey);
+}
+
+// A shadow volume drawn with volumeOnly leaves a count of 1 over everything behind its faces
+// towards the camera, here the whole region of both cubes: the operation must not take that count
+// for its own parity (A alone and B alone would then show).
+TEST_F(CsgGlTest, CountsTheShadowsLeftInTheStencilBufferDoNotLeakIn) {
+  const float lo[3] = {-1.5f, -1.5f, -1.5f}, hi[3] = {1.5f, 1.5f, 1.5f}, at[3] = {0, 4, -9}, white[3] = {1, 1, 1};
+  cObject& caster = newBox(lo, hi, at, white);
+  newLight(0, 30, -9);
+  const int position = createShadow(e, slotOf(caster), -1);
+  ASSERT_GE(position, 0);
+  cShadow& shadow = *shadowAt(e, position);
+  shadow.active = 1;
+  shadow.volumeOnly = 1;
+  newCsg(1);
+  drawFrame(0.5f);
+  const cPixel shaded = rgb(0.2f, 0.2f, 0.2f);
+  EXPECT_PIXEL(onlyA(), shaded);
+  EXPECT_PIXEL(onlyB(), shaded);
+  EXPECT_PIXEL(both(), red);
+  deleteShadow(e, position);
 }
 
 TEST_F(CsgGlTest, SettingsSwitchItOffUntilTheNextActive) {

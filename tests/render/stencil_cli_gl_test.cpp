@@ -50,7 +50,7 @@ std::string writeScript(const std::string& name, bool effects) {
 
 TEST(StencilCliGl, HeadlessAndWindowedRunsDrawTheSameShadowsAndCsg) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  const std::string common = "--no-demo --samples 0 --size 200x150 --frames 100000 --script ";
+  const std::string common = "--no-demo --size 200x150 --frames 100000 --script ";
   const std::string withEffects = writeScript("stencil_effects.ks", true);
   const std::string shot = scratchPath("stencil_headless.png");
   ASSERT_EQ(run("--headless " + common + withEffects + " --screenshot " + shot), 0);
