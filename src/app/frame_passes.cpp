@@ -6,8 +6,8 @@
 
 #include "entities/flares.h"
 #include "entities/particles.h"
-#include "render/gl_extensions.h"
 #include "render/csg.h"
+#include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/light_scatter.h"
 #include "render/shadows.h"

@@ -77,6 +77,13 @@ TEST_F(ShadowsGlTest, ACubeLitFromAboveDarkensTheFloorUnderItOnly) {
   EXPECT_PIXEL(pixelAt(0, 4, 0), rgb(0.2f, 0.8f, 0.2f));  // the lit top is the volume's cap
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
+  // The context has the stencil buffer the effects need; with them switched off nothing is shaded.
+  EXPECT_GE(startupGlState().stencilBits, 8);
+  e.stencilEffects = 0;
+  drawFrame();
+  e.stencilEffects = 1;
+  EXPECT_PIXEL(pixelAt(-2.5f, 0, 0), rgb(1, 1, 1));
+
   // Switched off, the light casts nothing once the volume is rebuilt; "nolight" brings it back.
   setLightActive(*lightAt(e, 0), false);
   cube.updateFlag = 1;
