@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "app/window.h"
 #include "commands/lifecycle_commands.h"
 #include "platform/platform.h"
 #include "render/shadows.h"
@@ -239,6 +241,20 @@ TEST_F(ShadowsGlTest, CommandsPoolRowsAndAMissingObject) {
   EXPECT_EQ(shadowAt(e, position), nullptr);
   statusCommands({engine, nullptr}, "cShadow", values, status);
   EXPECT_EQ(status, 0);
+}
+
+TEST(StencilBits, AContextWithoutThemSwitchesTheEffectsOffWithOneLogLine) {
+  const std::string log = scratchPath("stencil_bits.log");
+  ASSERT_TRUE(openLogFile(log.c_str()));
+  auto engine = std::make_unique<cEngine>();
+  applyStencilBits(*engine, 8);
+  EXPECT_EQ(engine->stencilEffects, 1);
+  applyStencilBits(*engine, 0);
+  closeLogFile();
+  EXPECT_EQ(engine->stencilEffects, 0);
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  EXPECT_EQ(text.str(), "the GL context has no stencil buffer: shadows and CSG are off\n");
 }
 
 }  // namespace
