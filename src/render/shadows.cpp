@@ -63,9 +63,9 @@ void emitExtruded(const float* p, const float light[3], float length) {
 // Quads of one surface for one light; the adjacency is built first if the surface has none (or
 // the mesh changed since it was built).
 int emitSurfaceSilhouette(const cMeshGroup& group, cSurface& surface, const float light[3], float length) {
-  const int32_t triangles =
-      std::clamp(surface.triangleCount, 0, int32_t(std::min(surface.indices.size() / 3, surface.faceNormals.size() / 3)));
-  if (surface.adjacency.size() != size_t(surface.triangleCount)) buildSurfaceAdjacency(group, surface);
+  const size_t stored = std::min(surface.indices.size() / 3, surface.faceNormals.size() / 3);
+  const int32_t triangles = std::clamp(surface.triangleCount, 0, int32_t(stored));
+  if (surface.adjacency.size() != size_t(std::max(surface.triangleCount, 0))) buildSurfaceAdjacency(group, surface);
   const int32_t vertices = std::min(group.vertexCount, int32_t(group.positions.size() / 3));
   for (int32_t t = 0; t < triangles; ++t) {
     const float* n = &surface.faceNormals[size_t(t) * 3];

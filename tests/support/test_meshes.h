@@ -8,7 +8,9 @@
 
 #include "scene/object.h"
 
-enum BoxFace : unsigned { kBoxPlusX = 1, kBoxMinusX = 2, kBoxPlusY = 4, kBoxMinusY = 8, kBoxPlusZ = 16, kBoxMinusZ = 32 };
+enum BoxFace : unsigned {
+  kBoxPlusX = 1, kBoxMinusX = 2, kBoxPlusY = 4, kBoxMinusY = 8, kBoxPlusZ = 16, kBoxMinusZ = 32
+};
 constexpr unsigned kAllBoxFaces = 63;
 
 // One group, one surface: the faces of the box lo..hi in model space that `faces` selects.
