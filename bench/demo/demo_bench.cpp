@@ -189,6 +189,13 @@ int main(int argc, char** argv) {
   report(label, shadowed);
   volumeRebuildMs(engine, 20);
   std::printf("%-24s frame time with shadows / without: %.2f\n", "", shadowed.medianMs / plain.medianMs);
+  // The same volumes with length 0: every quad collapses onto its silhouette edge, so the calls,
+  // state changes and geometry stay while the stencil fill goes.
+  for (int i = 0; i < engine.shadowCount; ++i) {
+    if (cShadow* shadow = shadowAt(engine, i)) shadow->length = 0;
+  }
+  std::snprintf(label, sizeof label, "%d shadows, no fill", casters);
+  report(label, timeFrames(engine, warmup, frames));
   shutdownEngine();
   return 0;
 }
