@@ -1,6 +1,7 @@
 // Frame times of the built-in scene: the real start-up with a fixed seed, a warm-up, then a run
 // of frames through the frame loop's own passes, timed one by one, with and without the
-// light-scattering effect. Headless with --headless, else on the display (an X server or Xvfb).
+// light-scattering effect, and without it but with every asteroid casting a stencil shadow from
+// light 0 (then also the time the 64 volumes take to rebuild alone). Headless with --headless, else on the display (an X server or Xvfb).
 //
 //   kalvero_demo_bench [--headless] [--frames N] [--warmup N]
 #include <GL/gl.h>
@@ -21,6 +22,8 @@
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/light_scatter.h"
+#include "render/shadows.h"
+#include "scene/object.h"
 
 // Every C++ allocation of the program is counted, so that the timed frames can show they make
 // none (the engine allocates with new and containers; drivers and Bullet use malloc directly).
@@ -112,6 +115,38 @@ void report(const char* label, const cRunFigures& f) {
   std::printf("%-24s C++ allocations during the timed frames: %llu\n", "", (unsigned long long)f.allocations);
 }
 
+// A shadow for every asteroid of the built-in scene, switched on as a script would; returns how many.
+int addAsteroidShadows(cEngine& engine) {
+  int count = 0;
+  for (int i = 0; i < engine.objectCount; ++i) {
+    cObject* object = objectAt(engine, i);
+    if (!object || std::strcmp(object->name, "ast1") != 0) continue;
+    const int position = createShadow(engine, i, -1);
+    if (position < 0) break;
+    cCommandValues values;
+    int32_t result = 0;
+    shadowCommands({&engine, shadowAt(engine, position)}, "active", values, result);
+    count += shadowAt(engine, position)->active ? 1 : 0;
+  }
+  return count;
+}
+
+// Milliseconds to rebuild every shadow's volume once (what a frame pays when all casters moved).
+double volumeRebuildMs(cEngine& engine, int rounds) {
+  glFinish();
+  const double start = secondsOf(CLOCK_MONOTONIC);
+  int quads = 0;
+  for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < engine.shadowCount; ++i) {
+      if (cShadow* shadow = shadowAt(engine, i)) quads += buildVolume(*shadow);
+    }
+  }
+  glFinish();
+  const double ms = (secondsOf(CLOCK_MONOTONIC) - start) * 1000.0 / rounds;
+  std::printf("%-24s rebuilding all volumes: %.2f ms, %d silhouette quads\n", "", ms, quads / rounds);
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +180,22 @@ int main(int argc, char** argv) {
               engine.viewHeight, samples, options.headless ? "headless" : "on the display", frames, warmup);
   report("with light scattering", timeFrames(engine, warmup, frames));
   deleteLightScatter(engine);
-  report("without light scattering", timeFrames(engine, warmup, frames));
+  const cRunFigures plain = timeFrames(engine, warmup, frames);
+  report("without light scattering", plain);
+  const int casters = addAsteroidShadows(engine);
+  char label[64];
+  std::snprintf(label, sizeof label, "%d asteroid shadows", casters);
+  const cRunFigures shadowed = timeFrames(engine, warmup, frames);
+  report(label, shadowed);
+  volumeRebuildMs(engine, 20);
+  std::printf("%-24s frame time with shadows / without: %.2f\n", "", shadowed.medianMs / plain.medianMs);
+  // The same volumes with length 0: every quad collapses onto its silhouette edge, so the calls,
+  // state changes and geometry stay while the stencil fill goes.
+  for (int i = 0; i < engine.shadowCount; ++i) {
+    if (cShadow* shadow = shadowAt(engine, i)) shadow->length = 0;
+  }
+  std::snprintf(label, sizeof label, "%d shadows, no fill", casters);
+  report(label, timeFrames(engine, warmup, frames));
   shutdownEngine();
   return 0;
 }

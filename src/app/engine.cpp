@@ -21,9 +21,11 @@
 #include "platform/platform.h"
 #include "render/bloom.h"
 #include "render/blur.h"
+#include "render/csg.h"
 #include "render/glow.h"
 #include "render/light_scatter.h"
 #include "render/programs.h"
+#include "render/shadows.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -77,6 +79,8 @@ int deleteAllEntities() {
   deleteAllFlares(engine);
   deleteAllParticles(engine);
   deleteAllDeforms(engine);
+  deleteAllShadows(engine);
+  deleteAllCsgs(engine);  // before the objects: it clears their CSG flags
   for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {
     if (objectAt(engine, position)) deleteObject(engine, position);
   }

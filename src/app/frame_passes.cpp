@@ -8,12 +8,14 @@
 #include "entities/flares.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "render/csg.h"
 #include "render/gl_extensions.h"
 #include "render/bloom.h"
 #include "render/blur.h"
 #include "render/gl_state.h"
 #include "render/glow.h"
 #include "render/light_scatter.h"
+#include "render/shadows.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
@@ -96,7 +98,10 @@ void drawOpaquePass(cEngine& engine) {
     cObject* object = objectAt(engine, i);
     if (object && !object->inCsg) drawObjectFull(*object, 0);
   }
-  // Shadow volumes and CSG operations draw here once they exist.
+  if (engine.stencilEffects) {
+    drawShadows(engine);
+    drawCsgOperations(engine);
+  }
   for (int i = 0; i < engine.objectCount; ++i) {
     cObject* object = objectAt(engine, i);
     if (object && object->transparent) drawObjectFull(*object, 1);

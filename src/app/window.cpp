@@ -95,6 +95,9 @@ int createWindowAndContext(cEngine& engine, const cWindowGeometry& geometry) {
 
   setInitialGlState();
   detectExtensions(engine);
+  GLint stencilBits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+  applyStencilBits(engine, stencilBits);
 
   engine.vsync = engine.vsync ? 1 : 0;
   if (ext::wglSwapIntervalEXT) {
@@ -141,6 +144,12 @@ bool anisotropyTooCostlyOn(const char* renderer) {
   // pixel, and in long runs of the built-in scene its rasteriser threads have spun for minutes
   // inside such sampling.
   return renderer && std::strstr(renderer, "llvmpipe") != nullptr;
+}
+
+void applyStencilBits(cEngine& engine, int bits) {
+  if (bits > 0) return;
+  logMessage("the GL context has no stencil buffer: shadows and CSG are off");
+  engine.stencilEffects = 0;
 }
 
 int detectExtensionsFrom(cEngine& engine, const char* extensions) {

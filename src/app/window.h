@@ -24,6 +24,9 @@ int detectExtensions(cEngine& engine);
 int detectExtensionsFrom(cEngine& engine, const char* extensions);
 // Renderers whose anisotropic filtering the engine does not start with.
 bool anisotropyTooCostlyOn(const char* renderer);
+// Shadow volumes and CSG count in the stencil buffer: a context with no stencil bits switches
+// `stencilEffects` off and says so in the log.
+void applyStencilBits(cEngine& engine, int bits);
 
 void setProjection(cEngine& engine, float nearDistance, float farDistance, float fieldOfView);
 // width or height below 0: take the window's client size (kept as is in full screen);

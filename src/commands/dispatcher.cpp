@@ -7,14 +7,16 @@
 #include "app/pools.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/scene_commands.h"
+#include "commands/script_runner.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
-#include "commands/script_runner.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
 #include "render/bloom.h"
 #include "render/blur.h"
+#include "render/csg.h"
 #include "render/glow.h"
+#include "render/shadows.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
 
@@ -51,8 +53,8 @@ const cKindRow kKinds[] = {
     {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},
     {11, "cBloom", TargetRule::Single, kNoPool, kBloomSlot, bloomCommands},
     {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, blurCommands},
-    {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, nullptr},
-    {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, nullptr},
+    {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, shadowCommands},
+    {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, csgCommands},
     {15, "cFluide", TargetRule::Pooled, PoolKind::Fluid, 0, nullptr},
     {16, "cGlow", TargetRule::Single, kNoPool, kGlowSlot, glowCommands},
     {50, "load", TargetRule::None, kNoPool, 0, loadCommands},

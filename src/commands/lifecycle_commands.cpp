@@ -19,9 +19,11 @@
 #include "entities/particles.h"
 #include "render/bloom.h"
 #include "render/blur.h"
+#include "render/csg.h"
 #include "render/effect_passes.h"
 #include "render/glow.h"
 #include "render/programs.h"
+#include "render/shadows.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -60,7 +62,7 @@ const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cFramer", newFramerCommand}, {"cDeform", newDeformCommand},    {"cParticle", newParticleCommand},
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
     {"cBloom", newEffectRow<createBloom>}, {"cGlow", newEffectRow<createGlow>}, {"cBlur", newEffectRow<createBlur>},
-    {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
+    {"cShadow", newShadow},         {"cCSG", newCsg},                 {"cFluide", newPooledNotBuilt},
     {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
 };
 
@@ -84,8 +86,8 @@ void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, i
 void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = deleteAllEntities(); }
 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
-    {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteEffectRow<deleteBlur>}, {"cGlow", deleteEffectRow<deleteGlow>},
-    {"cBloom", deleteEffectRow<deleteBloom>}, {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
+    {"cObject", deleteObjectAt}, {"cShadow", deleteShadowAt}, {"cBlur", deleteEffectRow<deleteBlur>}, {"cGlow", deleteEffectRow<deleteGlow>},
+    {"cBloom", deleteEffectRow<deleteBloom>}, {"cCSG", deleteCsgAt},      {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
     {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
     {"cSkybox", deleteNothing},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteNothing},
     {"all", deleteAll},
@@ -130,7 +132,7 @@ const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cFramer", statusFramerCommand},   {"cDeform", statusDeformCommand},   {"cParticle", statusParticleCommand},
     {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
     {"cFluide", statusOfEmptyKind},     {"cBloom", statusEffectRow<cBloom, kBloomSlot>}, {"cGlow", statusEffectRow<cGlow, kGlowSlot>},
-    {"cBlur", statusEffectRow<cBlur, kBlurSlot>}, {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
+    {"cBlur", statusEffectRow<cBlur, kBlurSlot>}, {"cShadow", statusShadowActive},    {"cCSG", statusCsgActive},
     {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
     {"cObjPZ", statusObjectTransform<true, 2>},  {"cObjRX", statusObjectTransform<false, 0>},
