@@ -14,7 +14,9 @@
 #include "app/window.h"
 #include "commands/script_runner.h"
 #include "entities/flares.h"
+#include "entities/fluid.h"
 #include "entities/particles.h"
+#include "entities/water.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/light_scatter.h"
@@ -68,6 +70,8 @@ int deleteAllEntities() {
   deleteScriptRunner(engine);
   deleteAllFlares(engine);
   deleteAllParticles(engine);
+  deleteAllWaters(engine);
+  deleteAllFluids(engine);
   for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {
     if (objectAt(engine, position)) deleteObject(engine, position);
   }

@@ -5,7 +5,9 @@
 #include <GL/gl.h>
 
 #include "entities/flares.h"
+#include "entities/fluid.h"
 #include "entities/particles.h"
+#include "entities/water.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/light_scatter.h"
@@ -34,8 +36,15 @@ void loadViewTransform(cEngine& engine, const int viewport[4], float translateX,
 
 }  // namespace
 
-void updateEntities(cEngine&) {
-  // Framers, water, fluid, texgfx and deform entities step here, in that order, as they land.
+void updateEntities(cEngine& engine) {
+  // Framers, texgfx and deform entities step here too, in the order framers, water, fluid,
+  // texgfx, deform, as they land.
+  for (int i = 0; i < engine.waterCount; ++i) {
+    if (cWater* water = waterAt(engine, i)) stepWater(*water);
+  }
+  for (int i = 0; i < engine.fluidCount; ++i) {
+    if (cFluide* fluid = fluidAt(engine, i)) stepFluid(*fluid);
+  }
 }
 
 void drawPrePasses(cEngine& engine) {

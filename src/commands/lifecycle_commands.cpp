@@ -14,7 +14,9 @@
 #include "app/number.h"
 #include "app/pools.h"
 #include "entities/flares.h"
+#include "entities/fluid.h"
 #include "entities/particles.h"
+#include "entities/water.h"
 #include "render/programs.h"
 #include "render/textures.h"
 #include "scene/lights.h"
@@ -52,9 +54,9 @@ void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_
 
 const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cFramer", newPooledNotBuilt}, {"cDeform", newPooledNotBuilt},   {"cParticle", newParticleCommand},
-    {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
+    {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newWaterCommand},
     {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
-    {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
+    {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newFluidCommand},
     {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
 };
 
@@ -80,7 +82,8 @@ void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
     {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
-    {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
+    {"cWater", deleteWaterCommand}, {"cFluide", deleteFluidCommand}, {"cTexgfx", deleteNothing},
+    {"cParticle", deleteParticleCommand},
     {"cSkybox", deleteNothing},  {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
     {"all", deleteAll},
 };
@@ -122,8 +125,8 @@ void statusSelection(cEngine& engine, const char*, const cCommandValues&, int32_
 
 const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cFramer", statusOfEmptyKind},     {"cDeform", statusOfEmptyKind},     {"cParticle", statusParticleCommand},
-    {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
-    {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
+    {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusWaterCommand},
+    {"cFluide", statusFluidCommand},    {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
     {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
     {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
