@@ -529,7 +529,7 @@ cImage makeSmoke() {
 
 // 256 x 256 rock that tiles in both directions: brown-grey noise with pale speckles and dark
 // crater spots.
-// Tileable water: deep blue with lighter streaks of noise.
+// Tileable water: pale blue with faint lighter streaks, so that lighting shows the waves.
 cImage makeWaterTexture() {
   constexpr int kSize = 256;
   cImage image = blankImage(kSize, kSize, 3);
@@ -537,8 +537,8 @@ cImage makeWaterTexture() {
     for (int x = 0; x < kSize; ++x) {
       const double n = fractalNoise(x / 32.0, y / 16.0, 0.0, 4242, 4, kSize / 32);
       const double streak = std::pow(std::fabs(std::sin((x / 32.0 + 2.0 * n) * 3.14159265)), 6.0);
-      setPixel(image, x, y, 0.10 + 0.20 * n + 0.25 * streak, 0.30 + 0.25 * n + 0.25 * streak,
-               0.55 + 0.25 * n + 0.20 * streak);
+      setPixel(image, x, y, 0.45 + 0.12 * n + 0.10 * streak, 0.62 + 0.12 * n + 0.10 * streak,
+               0.80 + 0.10 * n + 0.08 * streak);
     }
   }
   return image;
