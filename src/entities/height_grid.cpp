@@ -94,6 +94,7 @@ void uploadGridHeights(cMeshGroup& group) {
   const size_t bytes = size_t(group.vertexCount) * 3 * sizeof(float);
   if (group.bufPositions) replaceBufferContents(GL_ARRAY_BUFFER_ARB, group.bufPositions, group.positions.data(), bytes);
   if (group.bufNormals) replaceBufferContents(GL_ARRAY_BUFFER_ARB, group.bufNormals, group.normals.data(), bytes);
+  checkGlErrors("grid heights upload");
 }
 
 void writeGridTriangles(cMeshGroup& group, int side) {
@@ -119,5 +120,6 @@ void writeGridTriangles(cMeshGroup& group, int side) {
   if (surface.indexBuffer && buffersResolved()) {
     replaceBufferContents(GL_ELEMENT_ARRAY_BUFFER_ARB, surface.indexBuffer, surface.indices.data(),
                           surface.indices.size() * sizeof(uint16_t));
+    checkGlErrors("grid triangles upload");
   }
 }
