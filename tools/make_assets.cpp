@@ -255,6 +255,30 @@ cMesh makeFloor() {
   return mesh;
 }
 
+// A flat square grid of kSide x kSide vertices over -256 .. 256 in x and z at y = 0, for the water
+// and fluid surfaces: vertex (column c, row r) is vertex c + r x kSide, rows running towards -z so
+// the quads (k, k + 1, k + kSide + 1, k + kSide) face up. The texture repeats four times across.
+cMesh makeGrid() {
+  constexpr int kSide = 64;
+  constexpr double kHalf = 256.0;
+  constexpr double kTextureRepeat = 4.0;
+  cMesh mesh;
+  for (int row = 0; row < kSide; ++row) {
+    for (int column = 0; column < kSide; ++column) {
+      const double u = double(column) / (kSide - 1), v = double(row) / (kSide - 1);
+      mesh.positions.push_back({-kHalf + 2.0 * kHalf * u, 0.0, kHalf - 2.0 * kHalf * v});
+      mesh.texCoords.push_back({u * kTextureRepeat, v * kTextureRepeat});
+    }
+  }
+  for (int row = 0; row < kSide - 1; ++row) {
+    for (int column = 0; column < kSide - 1; ++column) {
+      const int k = column + row * kSide;
+      addQuad(mesh, k, k + 1, k + kSide + 1, k + kSide);
+    }
+  }
+  return mesh;
+}
+
 // An icosahedron subdivided `levels` times onto the unit sphere; corners are vertex numbers.
 void makeIcosphere(int levels, std::vector<cVec3>& points, std::vector<int>& triangles) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
@@ -624,6 +648,21 @@ cImage makeSmoke() {
 
 // 256 x 256 rock that tiles in both directions: brown-grey noise with pale speckles and dark
 // crater spots.
+// Tileable water: pale blue with faint lighter streaks, so that lighting shows the waves.
+cImage makeWaterTexture() {
+  constexpr int kSize = 256;
+  cImage image = blankImage(kSize, kSize, 3);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double n = fractalNoise(x / 32.0, y / 16.0, 0.0, 4242, 4, kSize / 32);
+      const double streak = std::pow(std::fabs(std::sin((x / 32.0 + 2.0 * n) * 3.14159265)), 6.0);
+      setPixel(image, x, y, 0.45 + 0.12 * n + 0.10 * streak, 0.62 + 0.12 * n + 0.10 * streak,
+               0.80 + 0.10 * n + 0.08 * streak);
+    }
+  }
+  return image;
+}
+
 cImage makeRock() {
   constexpr int kSize = 256;
   constexpr int kCells = 8;  // noise lattice cells across the image at the first octave
@@ -684,7 +723,9 @@ int main(int argc, char** argv) {
   ok = ok && writeModel(dir, "cylinder", makeCylinder(), "cylinder of radius 1 from y = -1 to 1, closed");
   ok = ok && writeModel(dir, "cone", makeCone(), "cone, base radius 1 at y = -1, apex at y = 1");
   ok = ok && writeModel(dir, "torus", makeTorus(), "torus about the y axis, ring 0.75, tube 0.25");
+  ok = ok && writeModel(dir, "grid", makeGrid(), "64 x 64 vertex grid over -256 .. 256, for water and fluid");
   ok = ok && writePng(dir, "checker", makeChecker());
+  ok = ok && writePng(dir, "water", makeWaterTexture());
   const cImage rock = makeRock();
   ok = ok && writePng(dir, "ast1", rock);
   // The same rock under a name no model has: "load" probes models before images, so scripts

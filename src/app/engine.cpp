@@ -15,8 +15,10 @@
 #include "commands/script_runner.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "entities/water.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/bloom.h"
@@ -79,6 +81,8 @@ int deleteAllEntities() {
   deleteAllFlares(engine);
   deleteAllParticles(engine);
   deleteAllDeforms(engine);
+  deleteAllWaters(engine);
+  deleteAllFluids(engine);
   deleteAllShadows(engine);
   deleteAllCsgs(engine);  // before the objects: it clears their CSG flags
   for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {

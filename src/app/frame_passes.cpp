@@ -6,12 +6,14 @@
 
 #include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
-#include "render/csg.h"
-#include "render/gl_extensions.h"
+#include "entities/water.h"
 #include "render/bloom.h"
 #include "render/blur.h"
+#include "render/csg.h"
+#include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/glow.h"
 #include "render/light_scatter.h"
@@ -49,7 +51,13 @@ void updateEntities(cEngine& engine) {
     float rotation[3] = {};
     if (stepFramer(*framer, position, rotation)) applyFramerPose(*framer, position, rotation);
   }
-  // Water, fluid and texgfx entities step here, in that order, as they land.
+  for (int i = 0; i < engine.waterCount; ++i) {
+    if (cWater* water = waterAt(engine, i)) stepWater(*water);
+  }
+  for (int i = 0; i < engine.fluidCount; ++i) {
+    if (cFluide* fluid = fluidAt(engine, i)) stepFluid(*fluid);
+  }
+  // Texgfx entities step here, between fluid and deform, once they land.
   for (int i = 0; i < engine.deformCount; ++i) {
     if (cDeform* deform = deformAt(engine, i)) stepDeform(*deform);
   }

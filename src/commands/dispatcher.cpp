@@ -10,8 +10,10 @@
 #include "commands/script_runner.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "entities/water.h"
 #include "render/bloom.h"
 #include "render/blur.h"
 #include "render/csg.h"
@@ -43,7 +45,7 @@ const cKindRow kKinds[] = {
     {0, "scene", TargetRule::None, kNoPool, 0, sceneCommands},
     {1, "cObject", TargetRule::Pooled, PoolKind::Object, 0, objectCommands},
     {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, nullptr},
-    {3, "cWater", TargetRule::Pooled, PoolKind::Water, 0, nullptr},
+    {3, "cWater", TargetRule::Pooled, PoolKind::Water, 0, waterCommands},
     {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, particleCommands},
     {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, flareCommands},
     {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, lightCommands},
@@ -55,7 +57,7 @@ const cKindRow kKinds[] = {
     {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, blurCommands},
     {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, shadowCommands},
     {14, "cCSG", TargetRule::Pooled, PoolKind::Csg, 0, csgCommands},
-    {15, "cFluide", TargetRule::Pooled, PoolKind::Fluid, 0, nullptr},
+    {15, "cFluide", TargetRule::Pooled, PoolKind::Fluid, 0, fluidCommands},
     {16, "cGlow", TargetRule::Single, kNoPool, kGlowSlot, glowCommands},
     {50, "load", TargetRule::None, kNoPool, 0, loadCommands},
     {51, "delete", TargetRule::None, kNoPool, 0, deleteCommands},

@@ -15,8 +15,10 @@
 #include "app/pools.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
+#include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "entities/water.h"
 #include "render/bloom.h"
 #include "render/blur.h"
 #include "render/csg.h"
@@ -60,9 +62,9 @@ void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_
 
 const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cFramer", newFramerCommand}, {"cDeform", newDeformCommand},    {"cParticle", newParticleCommand},
-    {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
+    {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newWaterCommand},
     {"cBloom", newEffectRow<createBloom>}, {"cGlow", newEffectRow<createGlow>}, {"cBlur", newEffectRow<createBlur>},
-    {"cShadow", newShadow},         {"cCSG", newCsg},                 {"cFluide", newPooledNotBuilt},
+    {"cShadow", newShadow},         {"cCSG", newCsg},                 {"cFluide", newFluidCommand},
     {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
 };
 
@@ -88,7 +90,7 @@ void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteShadowAt}, {"cBlur", deleteEffectRow<deleteBlur>}, {"cGlow", deleteEffectRow<deleteGlow>},
     {"cBloom", deleteEffectRow<deleteBloom>}, {"cCSG", deleteCsgAt},      {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
-    {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
+    {"cWater", deleteWaterCommand},   {"cFluide", deleteFluidCommand}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
     {"cSkybox", deleteNothing},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteNothing},
     {"all", deleteAll},
 };
@@ -130,8 +132,8 @@ void statusSelection(cEngine& engine, const char*, const cCommandValues&, int32_
 
 const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cFramer", statusFramerCommand},   {"cDeform", statusDeformCommand},   {"cParticle", statusParticleCommand},
-    {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
-    {"cFluide", statusOfEmptyKind},     {"cBloom", statusEffectRow<cBloom, kBloomSlot>}, {"cGlow", statusEffectRow<cGlow, kGlowSlot>},
+    {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusWaterCommand},
+    {"cFluide", statusFluidCommand},     {"cBloom", statusEffectRow<cBloom, kBloomSlot>}, {"cGlow", statusEffectRow<cGlow, kGlowSlot>},
     {"cBlur", statusEffectRow<cBlur, kBlurSlot>}, {"cShadow", statusShadowActive},    {"cCSG", statusCsgActive},
     {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
