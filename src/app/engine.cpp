@@ -15,6 +15,7 @@
 #include "commands/script_runner.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/light_scatter.h"
@@ -64,6 +65,7 @@ bool startupEngine(const cStartupOptions& options) {
 
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
+  deleteSkybox(engine);
   deleteLightScatter(engine);
   deleteScriptRunner(engine);
   deleteAllFlares(engine);

@@ -6,6 +6,7 @@
 
 #include "entities/flares.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/light_scatter.h"
@@ -65,6 +66,7 @@ void setupSecondEyeView(cEngine& engine) {
 
 void drawOpaquePass(cEngine& engine) {
   updateLights(engine);
+  if (cSkybox* skybox = skyboxOf(engine)) drawSkybox(*skybox);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);

@@ -9,6 +9,7 @@
 #include "commands/scene_commands.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
 #include "commands/script_runner.h"
@@ -40,7 +41,7 @@ const cKindRow kKinds[] = {
     {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, particleCommands},
     {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, flareCommands},
     {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, lightCommands},
-    {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, nullptr},
+    {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, skyboxCommands},
     {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, nullptr},
     {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, nullptr},
     {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},

@@ -15,6 +15,7 @@
 #include "app/pools.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "render/programs.h"
 #include "render/textures.h"
 #include "scene/lights.h"
@@ -55,7 +56,7 @@ const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
     {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
     {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
-    {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
+    {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSkybox},           {"cRad", newSingleNotBuilt},
 };
 
 // ---- delete ----
@@ -81,7 +82,7 @@ const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
     {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
     {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
-    {"cSkybox", deleteNothing},  {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
+    {"cSkybox", deleteSkyboxCommand}, {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
     {"all", deleteAll},
 };
 
@@ -125,7 +126,7 @@ const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
     {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
     {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
-    {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
+    {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusSkyboxActive},    {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
     {"cObjPZ", statusObjectTransform<true, 2>},  {"cObjRX", statusObjectTransform<false, 0>},
     {"cObjRY", statusObjectTransform<false, 1>}, {"cObjRZ", statusObjectTransform<false, 2>},
