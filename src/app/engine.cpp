@@ -16,6 +16,7 @@
 #include "entities/flares.h"
 #include "entities/particles.h"
 #include "entities/skybox.h"
+#include "render/texgfx.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/light_scatter.h"
@@ -68,6 +69,7 @@ int deleteAllEntities() {
   deleteSkybox(engine);
   deleteLightScatter(engine);
   deleteScriptRunner(engine);
+  deleteAllTexgfx(engine);
   deleteAllFlares(engine);
   deleteAllParticles(engine);
   for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {

@@ -10,6 +10,7 @@
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/light_scatter.h"
+#include "render/texgfx.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
@@ -35,11 +36,18 @@ void loadViewTransform(cEngine& engine, const int viewport[4], float translateX,
 
 }  // namespace
 
-void updateEntities(cEngine&) {
-  // Framers, water, fluid, texgfx and deform entities step here, in that order, as they land.
+void updateEntities(cEngine& engine) {
+  // Framers, water and fluid step before the texgfx effects, deform entities after them.
+  for (int i = 0; i < engine.texgfxCount; ++i) {
+    if (cTexgfx* effect = texgfxAt(engine, i)) updateTexgfx(*effect);
+  }
 }
 
 void drawPrePasses(cEngine& engine) {
+  for (int i = 0; i < engine.texgfxCount; ++i) {
+    cTexgfx* effect = texgfxAt(engine, i);
+    if (effect && effect->render) renderTexgfx(*effect);
+  }
   if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
 }
 
@@ -115,6 +123,17 @@ void drawTransparentPass(cEngine& engine) {
   setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   setCapability(GL_DEPTH_TEST, true);
   endStateTracking();
+}
+
+void drawOffscreenScene(cEngine& engine) {
+  setDepthWrite(true);  // glClear obeys the depth mask
+  flushTrackedState();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  setupMonoView(engine);
+  engine.offscreenPass = 1;
+  drawOpaquePass(engine);
+  drawTransparentPass(engine);
+  engine.offscreenPass = 0;
 }
 
 void drawFinalPasses(cEngine& engine) {

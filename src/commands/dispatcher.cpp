@@ -10,6 +10,7 @@
 #include "entities/flares.h"
 #include "entities/particles.h"
 #include "entities/skybox.h"
+#include "render/texgfx.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
 #include "commands/script_runner.h"
@@ -36,7 +37,7 @@ constexpr PoolKind kNoPool = PoolKind::Object;  // placeholder where the rule is
 const cKindRow kKinds[] = {
     {0, "scene", TargetRule::None, kNoPool, 0, sceneCommands},
     {1, "cObject", TargetRule::Pooled, PoolKind::Object, 0, objectCommands},
-    {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, nullptr},
+    {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, texgfxCommands},
     {3, "cWater", TargetRule::Pooled, PoolKind::Water, 0, nullptr},
     {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, particleCommands},
     {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, flareCommands},

@@ -17,6 +17,7 @@
 #include "entities/particles.h"
 #include "entities/skybox.h"
 #include "render/programs.h"
+#include "render/texgfx.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -56,7 +57,7 @@ const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newPooledNotBuilt},
     {"cBloom", newSingleNotBuilt},  {"cGlow", newSingleNotBuilt},     {"cBlur", newSingleNotBuilt},
     {"cShadow", newPooledNotBuilt}, {"cCSG", newPooledNotBuilt},      {"cFluide", newPooledNotBuilt},
-    {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSkybox},           {"cRad", newSingleNotBuilt},
+    {"cTexgfx", newTexgfx},         {"cSkybox", newSkybox},           {"cRad", newSingleNotBuilt},
 };
 
 // ---- delete ----
@@ -81,7 +82,7 @@ void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteNothing}, {"cBlur", deleteNothing},     {"cGlow", deleteNothing},
     {"cBloom", deleteNothing},   {"cCSG", deleteNothing},    {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
-    {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
+    {"cWater", deleteNothing},   {"cFluide", deleteNothing}, {"cTexgfx", deleteTexgfxAt},  {"cParticle", deleteParticleCommand},
     {"cSkybox", deleteSkyboxCommand}, {"cDeform", deleteNothing}, {"cFramer", deleteNothing},   {"cRadio", deleteNothing},
     {"all", deleteAll},
 };
@@ -126,7 +127,7 @@ const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusOfEmptyKind},
     {"cFluide", statusOfEmptyKind},     {"cBloom", statusOfEmptyKind},      {"cGlow", statusOfEmptyKind},
     {"cBlur", statusOfEmptyKind},       {"cShadow", statusOfEmptyKind},     {"cCSG", statusOfEmptyKind},
-    {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusSkyboxActive},    {"cObject", statusObjectActive},
+    {"cTextgfx", statusTexgfxActive},   {"cSkybox", statusSkyboxActive},    {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
     {"cObjPZ", statusObjectTransform<true, 2>},  {"cObjRX", statusObjectTransform<false, 0>},
     {"cObjRY", statusObjectTransform<false, 1>}, {"cObjRZ", statusObjectTransform<false, 2>},
