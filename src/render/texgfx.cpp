@@ -233,11 +233,8 @@ int renderCubeMap(cTexgfx& effect, const cEffectSite& site) {
     }
     return 0;
   }
-  const int32_t savedFilter = engine.textureFilter;
-  const uint8_t savedAnisotropic = engine.anisotropic, savedTrilinear = engine.trilinear;
-  engine.anisotropic = 0;
-  engine.trilinear = 0;
-  setTextureFilter(engine, 1);
+  // resetRenderTexture forces linear filtering for its own upload and puts the settings back
+  // as found; nothing else here uploads, so the filter settings are left alone.
   cTexture& texture = engine.textures[destination];
   const bool bound = bindTarget(effect, texture.width, texture.height);
   if (!bound && (engine.viewWidth < texture.width || engine.viewHeight < texture.height)) {
@@ -264,9 +261,6 @@ int renderCubeMap(cTexgfx& effect, const cEffectSite& site) {
   }
   unbindTarget(bound);
   endView(engine, saved);
-  engine.anisotropic = savedAnisotropic;
-  engine.trilinear = savedTrilinear;
-  setTextureFilter(engine, savedFilter);
   return 1;
 }
 
