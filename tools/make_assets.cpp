@@ -579,7 +579,7 @@ cImage makeSky() {
   return image;
 }
 
-// The six faces of a sky box, "skybox_top" .. "skybox_front", 256 x 256: a dusk sky over a
+// The six faces of a sky box, "dusk_top" .. "dusk_front", 256 x 256: a dusk sky over a
 // dark plain. The four sides run from a warm horizon glow at their lower edge to deep blue at
 // the top, each with a hue of its own so that turning shows where one looks; the top is the deep
 // blue the sides end in, the bottom the plain's dark brown.
@@ -726,8 +726,18 @@ int main(int argc, char** argv) {
   ok = ok && writePng(dir, "sky", makeSky());
   static const char* const kSkyboxFaces[6] = {"top", "bottom", "left", "right", "back", "front"};
   for (int face = 0; face < 6; ++face) {
-    const std::string name = std::string("skybox_") + kSkyboxFaces[face];
+    const std::string name = std::string("dusk_") + kSkyboxFaces[face];
     ok = ok && writePng(dir, name.c_str(), makeSkyboxFace(face));
+  }
+  // The same dusk as the environment cube map that "scene.cubemap" loads and live cube maps
+  // render into: reflective objects show it until a live cube map replaces it.
+  static const struct {
+    const char* suffix;
+    int face;
+  } kCubeFaces[6] = {{"right", 3}, {"left", 2}, {"top", 0}, {"bottom", 1}, {"back", 4}, {"front", 5}};
+  for (const auto& face : kCubeFaces) {
+    const std::string name = std::string("CUBEMAP_") + face.suffix;
+    ok = ok && writePng(dir, name.c_str(), makeSkyboxFace(face.face));
   }
   ok = ok && writePng(dir, "star", makeStar());
   ok = ok && writePng(dir, "smoke", makeSmoke());

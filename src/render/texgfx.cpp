@@ -133,6 +133,15 @@ void copyIntoTexture(GLenum bindPoint, GLenum face, GLuint name, int width, int 
   glCopyTexSubImage2D(face, 0, 0, 0, 0, 0, width, height);
 }
 
+// A live texture is written at level 0 only: sampled through mipmaps it would show its stale
+// smaller levels (the image it was loaded with) wherever it appears small on screen. Live
+// textures are therefore sampled from level 0 alone.
+void sampleLevelZeroOnly(GLenum bindPoint, GLuint name) {
+  glBindTexture(bindPoint, name);
+  glTexParameteri(bindPoint, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glBindTexture(bindPoint, 0);
+}
+
 // ---- saved view ----
 
 struct cSavedView {
@@ -207,6 +216,7 @@ int renderPlanar(cTexgfx& effect, const cEffectSite& site) {
   if (!bound && (engine.viewWidth < texture.width || engine.viewHeight < texture.height)) {
     resetRenderTexture(engine, TexIndex(destination), false);
   }
+  sampleLevelZeroOnly(GL_TEXTURE_2D, texture.glName);
   const cSavedView saved = saveView(engine);
   std::memcpy(engine.viewTranslate, effect.viewPosition, sizeof effect.viewPosition);
   std::memcpy(engine.viewRotate, effect.viewAngle, sizeof effect.viewAngle);
@@ -240,6 +250,7 @@ int renderCubeMap(cTexgfx& effect, const cEffectSite& site) {
   if (!bound && (engine.viewWidth < texture.width || engine.viewHeight < texture.height)) {
     resetRenderTexture(engine, TexIndex(destination), true);
   }
+  sampleLevelZeroOnly(GL_TEXTURE_CUBE_MAP, texture.glName);
   const cSavedView saved = saveView(engine);
   const int width = texture.width, height = texture.height;
   effect.nextRender = engine.nowTick + uint32_t(effect.renderInterval);

@@ -276,6 +276,12 @@ TEST_F(TexgfxGlTest, PlanarViewShowsTheCubeItLooksAtAfterEachRenderInterval) {
   EXPECT_TRUE(nearPixel(frameMiddle(), kRed, 1, false)) << frameMiddle();
   EXPECT_TRUE(nearPixel(texel(screen, 32, 32), kRed, 1, false));
   EXPECT_TRUE(nearPixel(texel(screen, 0, 0), cPixel{0, 0, 0, 255}, 1, false)) << "the clear colour around it";
+  // Only level 0 is drawn into, so smaller levels must not be sampled: seen small, the mirror
+  // shows the new picture too.
+  object({facingCamera(0.3f)}, 0, 0, -30, screen);
+  EXPECT_TRUE(nearPixel(frameMiddle(), kRed, 1, false)) << "the mirror far away";
+  deleteObject(e, objects.back());
+  objects.pop_back();
 
   setSurfaceColor(cube, 0, 0, 0, 0, 1, 1);
   e.nowTick = kStartTick + 60;
