@@ -603,6 +603,39 @@ cImage makeSky() {
   return image;
 }
 
+// The six faces of a sky box, "dusk_top" .. "dusk_front", 256 x 256: a dusk sky over a
+// dark plain. The four sides run from a warm horizon glow at their lower edge to deep blue at
+// the top, each with a hue of its own so that turning shows where one looks; the top is the deep
+// blue the sides end in, the bottom the plain's dark brown.
+cImage makeSkyboxFace(int face) {
+  constexpr int kSize = 256;
+  cImage image = blankImage(kSize, kSize, 3);
+  static const double kHorizon[4][3] = {
+      {0.95, 0.55, 0.30}, {0.80, 0.45, 0.55}, {0.95, 0.75, 0.40}, {0.55, 0.50, 0.75}};  // left right back front
+  const double zenith[3] = {0.05, 0.08, 0.25};
+  const double ground[3] = {0.12, 0.09, 0.06};
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double grain = 0.9 + 0.1 * fractalNoise(x / 32.0, y / 32.0, 1.5 + face, 951, 3, kSize / 32);
+      double rgb[3];
+      for (int c = 0; c < 3; ++c) {
+        if (face == 0) {
+          rgb[c] = zenith[c];
+        } else if (face == 1) {
+          rgb[c] = ground[c];
+        } else {
+          const double up = double(y) / (kSize - 1);  // rows top to bottom: 0 at the top edge
+          const double glow = std::pow(up, 3.0);
+          rgb[c] = zenith[c] + (kHorizon[face - 2][c] - zenith[c]) * glow;
+        }
+        rgb[c] *= grain;
+      }
+      setPixel(image, x, y, rgb[0], rgb[1], rgb[2]);
+    }
+  }
+  return image;
+}
+
 // 128 x 128 star glow: a white-hot core fading through warm yellow, soft rays on the axes and
 // diagonals; the alpha carries the shape, for additive billboards.
 cImage makeStar() {
@@ -732,6 +765,21 @@ int main(int argc, char** argv) {
   // asking for "ast1" get an asteroid object, never this image.
   ok = ok && writePng(dir, "rock", rock);
   ok = ok && writePng(dir, "sky", makeSky());
+  static const char* const kSkyboxFaces[6] = {"top", "bottom", "left", "right", "back", "front"};
+  for (int face = 0; face < 6; ++face) {
+    const std::string name = std::string("dusk_") + kSkyboxFaces[face];
+    ok = ok && writePng(dir, name.c_str(), makeSkyboxFace(face));
+  }
+  // The same dusk as the environment cube map that "scene.cubemap" loads and live cube maps
+  // render into: reflective objects show it until a live cube map replaces it.
+  static const struct {
+    const char* suffix;
+    int face;
+  } kCubeFaces[6] = {{"right", 3}, {"left", 2}, {"top", 0}, {"bottom", 1}, {"back", 4}, {"front", 5}};
+  for (const auto& face : kCubeFaces) {
+    const std::string name = std::string("CUBEMAP_") + face.suffix;
+    ok = ok && writePng(dir, name.c_str(), makeSkyboxFace(face.face));
+  }
   ok = ok && writePng(dir, "star", makeStar());
   ok = ok && writePng(dir, "smoke", makeSmoke());
   // The HUD draws it at 0.6 scale: 32 pixels per em keep that about 19 pixels high on screen.

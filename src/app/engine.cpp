@@ -18,7 +18,9 @@
 #include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "entities/water.h"
+#include "render/texgfx.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "render/bloom.h"
@@ -73,11 +75,13 @@ bool startupEngine(const cStartupOptions& options) {
 
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
+  deleteSkybox(engine);
   deleteBlur(engine);
   deleteGlow(engine);
   deleteBloom(engine);
   deleteLightScatter(engine);
   deleteScriptRunner(engine);
+  deleteAllTexgfx(engine);
   deleteAllFlares(engine);
   deleteAllParticles(engine);
   deleteAllDeforms(engine);

@@ -9,6 +9,7 @@
 #include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "entities/water.h"
 #include "render/bloom.h"
 #include "render/blur.h"
@@ -18,6 +19,7 @@
 #include "render/glow.h"
 #include "render/light_scatter.h"
 #include "render/shadows.h"
+#include "render/texgfx.h"
 #include "scene/frustum.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
@@ -57,7 +59,9 @@ void updateEntities(cEngine& engine) {
   for (int i = 0; i < engine.fluidCount; ++i) {
     if (cFluide* fluid = fluidAt(engine, i)) stepFluid(*fluid);
   }
-  // Texgfx entities step here, between fluid and deform, once they land.
+  for (int i = 0; i < engine.texgfxCount; ++i) {
+    if (cTexgfx* effect = texgfxAt(engine, i)) updateTexgfx(*effect);
+  }
   for (int i = 0; i < engine.deformCount; ++i) {
     if (cDeform* deform = deformAt(engine, i)) stepDeform(*deform);
   }
@@ -67,6 +71,10 @@ void drawPrePasses(cEngine& engine) {
   cBloom* bloom = bloomEffect(engine);
   // The full-screen bloom's update of the last frame: see bloom.cpp for why it waits until now.
   if (bloom && bloom->fullscreen) bloomUpdate(*bloom);
+  for (int i = 0; i < engine.texgfxCount; ++i) {
+    cTexgfx* effect = texgfxAt(engine, i);
+    if (effect && effect->render) renderTexgfx(*effect);
+  }
   if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
   if (cGlow* glow = glowEffect(engine)) glowPrepass(*glow);
   if (bloom && !bloom->fullscreen) bloomPrepass(*bloom);
@@ -95,6 +103,7 @@ void setupSecondEyeView(cEngine& engine) {
 
 void drawOpaquePass(cEngine& engine) {
   updateLights(engine);
+  if (cSkybox* skybox = skyboxOf(engine)) drawSkybox(*skybox);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
@@ -146,6 +155,17 @@ void drawTransparentPass(cEngine& engine) {
   setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   setCapability(GL_DEPTH_TEST, true);
   endStateTracking();
+}
+
+void drawOffscreenScene(cEngine& engine) {
+  setDepthWrite(true);  // glClear obeys the depth mask
+  flushTrackedState();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  setupMonoView(engine);
+  engine.offscreenPass = 1;
+  drawOpaquePass(engine);
+  drawTransparentPass(engine);
+  engine.offscreenPass = 0;
 }
 
 void drawFinalPasses(cEngine& engine) {

@@ -22,6 +22,12 @@ void setupSecondEyeView(cEngine& engine);  // left half of the window
 void drawOpaquePass(cEngine& engine);
 void drawTransparentPass(cEngine& engine);
 
+// The scene once more for an off-screen view (render-to-texture): clears colour, depth and
+// stencil of the bound target, sets up the mono view with the current camera fields and draws
+// the opaque and transparent passes with the off-screen-pass flag set (no lens-flare ghosts,
+// no depth reads).
+void drawOffscreenScene(cEngine& engine);
+
 // The effects' composites over the finished scene, before the overlays and the fade.
 void drawFinalPasses(cEngine& engine);
 // After the buffer swap: effects that keep state from one frame to the next.

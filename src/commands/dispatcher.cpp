@@ -13,12 +13,14 @@
 #include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "entities/water.h"
 #include "render/bloom.h"
 #include "render/blur.h"
 #include "render/csg.h"
 #include "render/glow.h"
 #include "render/shadows.h"
+#include "render/texgfx.h"
 #include "scene/lights.h"
 #include "scene/object_commands.h"
 
@@ -44,12 +46,12 @@ constexpr PoolKind kNoPool = PoolKind::Object;  // placeholder where the rule is
 const cKindRow kKinds[] = {
     {0, "scene", TargetRule::None, kNoPool, 0, sceneCommands},
     {1, "cObject", TargetRule::Pooled, PoolKind::Object, 0, objectCommands},
-    {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, nullptr},
+    {2, "cTexgfx", TargetRule::Pooled, PoolKind::Texgfx, 0, texgfxCommands},
     {3, "cWater", TargetRule::Pooled, PoolKind::Water, 0, waterCommands},
     {4, "cParticle", TargetRule::Pooled, PoolKind::Particle, 0, particleCommands},
     {5, "cFlare", TargetRule::Pooled, PoolKind::Flare, 0, flareCommands},
     {6, "cLight", TargetRule::Pooled, PoolKind::Light, 0, lightCommands},
-    {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, nullptr},
+    {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, skyboxCommands},
     {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, framerCommands},
     {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, deformCommands},
     {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},

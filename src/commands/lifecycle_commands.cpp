@@ -18,6 +18,7 @@
 #include "entities/fluid.h"
 #include "entities/keyframer.h"
 #include "entities/particles.h"
+#include "entities/skybox.h"
 #include "entities/water.h"
 #include "render/bloom.h"
 #include "render/blur.h"
@@ -26,6 +27,7 @@
 #include "render/glow.h"
 #include "render/programs.h"
 #include "render/shadows.h"
+#include "render/texgfx.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -65,7 +67,7 @@ const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newWaterCommand},
     {"cBloom", newEffectRow<createBloom>}, {"cGlow", newEffectRow<createGlow>}, {"cBlur", newEffectRow<createBlur>},
     {"cShadow", newShadow},         {"cCSG", newCsg},                 {"cFluide", newFluidCommand},
-    {"cTexgfx", newPooledNotBuilt}, {"cSkybox", newSingleNotBuilt},   {"cRad", newSingleNotBuilt},
+    {"cTexgfx", newTexgfx}, {"cSkybox", newSkybox},   {"cRad", newSingleNotBuilt},
 };
 
 // ---- delete ----
@@ -90,8 +92,8 @@ void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteShadowAt}, {"cBlur", deleteEffectRow<deleteBlur>}, {"cGlow", deleteEffectRow<deleteGlow>},
     {"cBloom", deleteEffectRow<deleteBloom>}, {"cCSG", deleteCsgAt},      {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
-    {"cWater", deleteWaterCommand},   {"cFluide", deleteFluidCommand}, {"cTexgfx", deleteNothing},   {"cParticle", deleteParticleCommand},
-    {"cSkybox", deleteNothing},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteNothing},
+    {"cWater", deleteWaterCommand},   {"cFluide", deleteFluidCommand}, {"cTexgfx", deleteTexgfxAt},   {"cParticle", deleteParticleCommand},
+    {"cSkybox", deleteSkyboxCommand},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteNothing},
     {"all", deleteAll},
 };
 
@@ -135,7 +137,7 @@ const cCommandWord<LifecycleCommand> kStatusQueries[] = {
     {"cLight", statusLightActive},      {"cFlare", statusFlareActive},      {"cWater", statusWaterCommand},
     {"cFluide", statusFluidCommand},     {"cBloom", statusEffectRow<cBloom, kBloomSlot>}, {"cGlow", statusEffectRow<cGlow, kGlowSlot>},
     {"cBlur", statusEffectRow<cBlur, kBlurSlot>}, {"cShadow", statusShadowActive},    {"cCSG", statusCsgActive},
-    {"cTextgfx", statusOfEmptyKind},    {"cSkybox", statusOfEmptyKind},     {"cObject", statusObjectActive},
+    {"cTextgfx", statusTexgfxActive},    {"cSkybox", statusSkyboxActive},     {"cObject", statusObjectActive},
     {"cObjPX", statusObjectTransform<true, 0>},  {"cObjPY", statusObjectTransform<true, 1>},
     {"cObjPZ", statusObjectTransform<true, 2>},  {"cObjRX", statusObjectTransform<false, 0>},
     {"cObjRY", statusObjectTransform<false, 1>}, {"cObjRZ", statusObjectTransform<false, 2>},

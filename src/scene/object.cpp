@@ -362,6 +362,12 @@ void createBuffers(cObject& object) {
   ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 }
 
+void reuploadTexCoords(cMeshGroup& group) {
+  if (!ext::glGenBuffersARB || !group.bufTexCoords) return;
+  uploadBuffer(GL_ARRAY_BUFFER_ARB, group.bufTexCoords, group.texCoords.data(), byteSize(group.texCoords));
+  ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
 void reuploadBuffers(cObject& object, int selector) {
   if (!ext::glGenBuffersARB) return;
   for (cMeshGroup& group : object.groups) {

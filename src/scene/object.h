@@ -170,3 +170,6 @@ void createBuffers(cObject& object);
 // 0: positions, normals, texture coordinates and element buffers; 3: tangents and binormals.
 void reuploadBuffers(cObject& object, int selector);
 void resetLightmapCoords(cObject& object);
+// Sends one group's texture coordinates again (after they were changed in place); the other
+// buffers stay as they are.
+void reuploadTexCoords(cMeshGroup& group);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "platform/platform.h"
 #include "scene/object.h"
@@ -41,16 +42,6 @@ struct cLogCapture {
     return int(std::count(all.begin(), all.end(), '\n'));
   }
 };
-
-// A record of the new, delete or status table for `className` with X = x; its result.
-inline int32_t lifecycleResult(cEngine& engine, KindCommands table, const char* className, float x) {
-  const cCommandTarget lifecycle{&engine, nullptr};
-  cCommandValues values;
-  values.index = x;
-  int32_t result = -99;
-  EXPECT_EQ(table(lifecycle, className, values, result), 0) << className;
-  return result;
-}
 
 // A command of a kind's table addressed to `entity`, which always answers 0; the table's status
 // (0 when a word matched).

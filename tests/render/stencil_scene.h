@@ -16,7 +16,7 @@
 #include "commands/gl_pixels.h"
 #include "scene/lights.h"
 #include "scene/object.h"
-#include "support/test_meshes.h"
+#include "support/box_meshes.h"
 #include "support/test_support.h"
 
 struct StencilSceneTest : ::testing::Test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scene/edge_adjacency.h"
-#include "support/test_meshes.h"
+#include "support/box_meshes.h"
 
 namespace {
 

@@ -30,15 +30,7 @@ namespace {
 const char* const kAssimpModels = "/usr/share/assimp/models";
 
 void writePng(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 4;
-  image.height = 4;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels;
-  for (int i = 0; i < 4 * 4; ++i) pixels.insert(pixels.end(), {r, g, b});
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) << path;
+  ASSERT_TRUE(writeFlatPng(path, r, g, b)) << path;
 }
 
 void writePng(const std::string& path, uint8_t grey) { writePng(path, grey, grey, grey); }

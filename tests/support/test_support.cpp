@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -54,4 +57,24 @@ std::string scratchPath(const std::string& name) {
   std::filesystem::path path = dir / name;
   std::filesystem::remove_all(path);
   return path.string();
+}
+
+bool writeRgbPng(const std::string& path, int width, int height, const uint8_t* rgb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = unsigned(width);
+  image.height = unsigned(height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb, 0, nullptr) != 0;
+}
+
+bool writeFlatPng(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
+  uint8_t pixels[4 * 4 * 3];
+  for (int i = 0; i < 16; ++i) {
+    pixels[i * 3] = r;
+    pixels[i * 3 + 1] = g;
+    pixels[i * 3 + 2] = b;
+  }
+  return writeRgbPng(path, 4, 4, pixels);
 }

@@ -2,6 +2,7 @@
 // scratch file paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/engine.h"
@@ -25,3 +26,8 @@ const cStartupGlState& startupGlState();
 
 // A fresh path under the build's scratch directory.
 std::string scratchPath(const std::string& name);
+
+// Writes an RGB PNG of width x height from tightly packed rows, top row first; false on failure.
+bool writeRgbPng(const std::string& path, int width, int height, const uint8_t* rgb);
+// A 4 x 4 PNG of one colour.
+bool writeFlatPng(const std::string& path, uint8_t r, uint8_t g, uint8_t b);
