@@ -1,7 +1,6 @@
-// Load, new, delete and status. Kinds whose entities are not built into the engine yet keep their
-// rows, in order, so that first-match picks the right class: creating one fails (-1 for pooled
-// kinds, 0 for single-instance ones) with a log line, deleting one deletes nothing, and asking for
-// its state answers 0, as for an empty slot.
+// Load, new, delete and status. A kind whose entities are not built into the engine yet keeps its
+// rows, in order, so that first-match picks the right class: creating one fails (0, as for a
+// single-instance kind that exists) with a log line, and deleting one deletes nothing.
 #include "commands/lifecycle_commands.h"
 
 #include <cmath>
@@ -50,15 +49,8 @@ void newLight(cEngine& engine, const char*, const cCommandValues& values, int32_
   if (result >= 0) attachLight(*lightAt(engine, result), toInt(values.index));
 }
 
-void notBuilt(const char* what, const char* name) { logMessage("new %s: this engine has no %s yet", name, what); }
-
-void newPooledNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_t& result) {
-  notBuilt("entities of that kind", name);
-  result = -1;
-}
-
 void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_t& result) {
-  notBuilt("effect of that kind", name);
+  logMessage("new %s: this engine has no effect of that kind yet", name);
   result = 0;
 }
 
@@ -78,7 +70,7 @@ void deleteObjectAt(cEngine& engine, const char*, const cCommandValues& values, 
   result = 1;
 }
 
-// No entity of the kind can exist yet, so there is nothing to delete.
+// No baker can exist yet, so there is nothing to delete.
 void deleteNothing(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = 1; }
 
 void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
@@ -98,9 +90,6 @@ const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
 };
 
 // ---- status ----
-
-// An empty slot answers 0; no entity of these kinds can exist yet.
-void statusOfEmptyKind(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = 0; }
 
 void statusLightActive(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   const cLight* light = lightAt(engine, toInt(values.index));
