@@ -66,6 +66,7 @@ int swapInterval();
 // Takes one pending message; false when none is waiting. Events with no engine meaning are
 // consumed and skipped.
 bool pollMessage(cMessage* message);
+// Asks the loop to close: the next pollMessage returns MSG_CLOSE before any queued event.
 void postCloseMessage();
 
 uint32_t tickCount();  // milliseconds since start-up; wraps after 49.7 days
