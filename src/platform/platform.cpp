@@ -258,6 +258,14 @@ void debugOutput(const char* text) {
   }
 }
 
+void logFileOutput(const char* text) {
+  std::lock_guard<std::mutex> lock(logMutex);
+  if (logFile) {
+    std::fputs(text, logFile);
+    std::fflush(logFile);
+  }
+}
+
 void setLogQuiet(bool quiet) {
   std::lock_guard<std::mutex> lock(logMutex);
   logQuiet = quiet;

@@ -77,6 +77,8 @@ bool executablePath(char* out, size_t capacity);
 
 // One diagnostic text to stderr (unless quiet) and to the log file, if one is open.
 void debugOutput(const char* text);
+// One diagnostic text to the log file only, if one is open.
+void logFileOutput(const char* text);
 // Quiet: log lines go only to the log file. Fuzzers use it; millions of lines would slow them.
 void setLogQuiet(bool quiet);
 bool openLogFile(const char* path);

@@ -381,9 +381,8 @@ void discardModel(cObject& object, const cModelFlags& before) {
   object.hasNormalMaps = before.hasNormalMaps;
 }
 
-bool modelPath(const cEngine& engine, const char* name, const char* extension, char (&path)[kPathSize]) {
-  const int length = std::snprintf(path, sizeof path, "%s%s.%s", engine.dataPath, name, extension);
-  return length > 0 && length < kPathSize;
+bool modelPath(const char* dir, const char* name, const char* extension, char (&path)[kPathSize]) {
+  return dataFilePath(dir, name, extension, path);
 }
 
 bool fileExists(const char* path) {
@@ -394,13 +393,14 @@ bool fileExists(const char* path) {
 }
 
 // The 3ds file, else the obj file; path is left naming the one imported.
-bool importModel(cObject& object, const char* name, const cTextureLoader& textures, char (&path)[kPathSize]) {
+bool importModel(cObject& object, const char* dir, const char* name, const cTextureLoader& textures,
+                 char (&path)[kPathSize]) {
   const cModelFlags before = flagsOf(object);
-  if (modelPath(*object.engine, name, "3ds", path) && fileExists(path)) {
+  if (modelPath(dir, name, "3ds", path) && fileExists(path)) {
     if (import3dsFile(object, path, textures)) return true;
     discardModel(object, before);
   }
-  if (modelPath(*object.engine, name, "obj", path) && fileExists(path)) {
+  if (modelPath(dir, name, "obj", path) && fileExists(path)) {
     if (importObjFile(object, path)) return true;
     discardModel(object, before);
   }
@@ -504,16 +504,27 @@ bool loadModel(cObject& object, const char* name) {
   const cTextureLoader textures = engineTextureLoader(engine);
 
   char path[kPathSize];
-  const bool fromModelFile = modelPath(engine, name, "gfx", path) && readModelFile(object, path, textures);
-  const bool imported = !fromModelFile && importModel(object, name, textures, path);
+  const char* dirs[kMaxDataDirectories];
+  const int dirCount = dataDirectories(engine, dirs);
+  bool fromModelFile = false;
+  bool imported = false;
+  // The whole chain runs in the user's data directory before the built-in one.
+  for (int d = 0; d < dirCount && !fromModelFile && !imported; ++d) {
+    fromModelFile = modelPath(dirs[d], name, "gfx", path) && fileExists(path) && readModelFile(object, path, textures);
+    imported = !fromModelFile && importModel(object, dirs[d], name, textures, path);
+  }
   if (!fromModelFile && !imported) return false;
   if (imported) computeVertexNormals(object);
 
   placeLoadedObject(object);
   if (imported) {
     computeTangents(object, false);
-    // Without the model file the import simply repeats at the next load.
-    if (!writeModelFile(object, path, engine)) logMessage("model %s: cannot write its gfx file", path);
+    // Without the model file the import simply repeats at the next load. It goes to the user's
+    // data directory when there is one, wherever the source was found.
+    char target[kPathSize];
+    if (!writableDataPath(engine, name, "gfx", target) || !writeModelFile(object, target, engine)) {
+      logMessage("model %s: cannot write its gfx file", target);
+    }
   }
   return true;
 }

@@ -498,6 +498,7 @@ struct cParser {
     cCommandSite site;
     site.kind = kind;
     site.targeted = targeted;
+    site.line = at.line;
     std::memcpy(site.name, name.c_str(), name.size() + 1);
     cNode node{NodeKind::Command};
     node.op = 1;  // the value is used unless the statement discards it

@@ -51,6 +51,7 @@ struct cCommandSite {
   uint8_t kind = 0;          // dispatcher kind
   bool targeted = false;     // first value is the target position, the rest are arguments
   char name[kCommandNameBytes] = {};  // terminated
+  int32_t line = 0;          // where the command stands in the script
 };
 
 struct cProgram {

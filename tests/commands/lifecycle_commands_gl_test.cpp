@@ -27,16 +27,7 @@ constexpr int kScene = 0, kObject = 1, kLoad = 50, kDelete = 51, kNew = 52, kSta
 
 const char kTriangleObj[] = "v -10 -10 0\nv 10 -10 0\nv 0 10 0\nf 1 2 3\n";
 
-void writePng(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 4;
-  image.height = 4;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(4 * 4 * 3, 128);
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) << path;
-}
+void writePng(const std::string& path) { ASSERT_TRUE(writeGreyPng(path, 128)) << path; }
 
 struct LifecycleGlTest : ::testing::Test {
   cEngine& e = glEngine();

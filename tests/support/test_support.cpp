@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <png.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 
 namespace {
@@ -54,4 +57,15 @@ std::string scratchPath(const std::string& name) {
   std::filesystem::path path = dir / name;
   std::filesystem::remove_all(path);
   return path.string();
+}
+
+bool writeGreyPng(const std::string& path, uint8_t grey) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 4;
+  image.height = 4;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(4 * 4 * 3, grey);
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }

@@ -2,6 +2,7 @@
 // scratch file paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/engine.h"
@@ -25,3 +26,6 @@ const cStartupGlState& startupGlState();
 
 // A fresh path under the build's scratch directory.
 std::string scratchPath(const std::string& name);
+
+// Writes a 4x4 RGB PNG of one grey level. False when it cannot be written.
+bool writeGreyPng(const std::string& path, uint8_t grey);
