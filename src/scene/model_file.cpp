@@ -523,7 +523,7 @@ bool loadModel(cObject& object, const char* name) {
     // data directory when there is one, wherever the source was found.
     char target[kPathSize];
     if (!writableDataPath(engine, name, "gfx", target) || !writeModelFile(object, target, engine)) {
-      logMessage("model %s: cannot write its gfx file", target);
+      logMessage("model %s: cannot write its gfx file %s", path, target);
     }
   }
   return true;
