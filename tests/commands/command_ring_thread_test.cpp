@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -70,7 +71,9 @@ TEST_F(RingThreadTest, MillionRecordsCrossThreadsWithoutLossDuplicationOrReorder
     }
     producerDone = true;
   });
-  int steps = 0;
+  // The consumer spins through empty steps while the producer is descheduled: on a loaded
+  // machine that is billions of them, past what an int counts.
+  int64_t steps = 0;
   int overfullSteps = 0;
   std::thread consumer([&] {
     while (!producerDone.load() || gCommandRing[gCommandReadPosition.load()].kind.load() != kCommandConsumed) {
@@ -86,7 +89,7 @@ TEST_F(RingThreadTest, MillionRecordsCrossThreadsWithoutLossDuplicationOrReorder
   EXPECT_EQ(gBroken, 0);
   EXPECT_EQ(wrongResults, 0);
   EXPECT_EQ(overfullSteps, 0);
-  EXPECT_GE(steps, kMillion / kCommandRingSize);
+  EXPECT_GE(steps, int64_t(kMillion / kCommandRingSize));
 }
 
 }  // namespace
