@@ -8,7 +8,15 @@ source "$KALVERO_ROOT/tools/setup.sh"
 
 # shellcheck disable=SC2086
 install_packages $KALVERO_PACKAGES
-build_kalvero build Release -DKALVERO_TESTS=OFF
+# build/ is shared with ./test.sh. A fresh build/ leaves the tests out (a quicker first start);
+# an existing one keeps its tests setting, so running the program after the tests rebuilds
+# nothing and the test build stays. Only the program and its data are built here.
+if [ -f "$KALVERO_ROOT/build/CMakeCache.txt" ]; then
+  configure_kalvero build Release
+else
+  configure_kalvero build Release -DKALVERO_TESTS=OFF
+fi
+cmake --build "$KALVERO_ROOT/build" --target kalvero -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$KALVERO_ROOT/build/kalvero" "$@"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Kalvero needs, builds the tests and runs them with ctest. GL tests run on a
-# headless context (no display needed).
+# headless context (no display needed). Every mode fails when ctest finds no test to run.
 #   ./test.sh             normal build (build/)
 #   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
 #   ./test.sh --tsan      ThreadSanitizer build of the threaded tests (build-tsan/)
@@ -16,20 +16,21 @@ export KALVERO_LSAN_SUPPRESSIONS="$KALVERO_ROOT/tests/lsan.supp"
 
 case "$mode" in
   normal)
-    build_kalvero build Release
-    ctest --test-dir "$KALVERO_ROOT/build" --output-on-failure -j "$(nproc)"
+    # build/ is shared with ./run.sh, which may have configured it without the tests.
+    build_kalvero build Release -DKALVERO_TESTS=ON
+    ctest --test-dir "$KALVERO_ROOT/build" --no-tests=error --output-on-failure -j "$(nproc)"
     ;;
   --sanitize)
     build_kalvero build-asan Debug -DKALVERO_SANITIZE=ON
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     LSAN_OPTIONS="suppressions=$KALVERO_LSAN_SUPPRESSIONS:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      ctest --test-dir "$KALVERO_ROOT/build-asan" --output-on-failure -j "$(nproc)" -E '_bench$'
+      ctest --test-dir "$KALVERO_ROOT/build-asan" --no-tests=error --output-on-failure -j "$(nproc)" -E '_bench$'
     ;;
   --tsan)
     build_kalvero build-tsan Debug -DKALVERO_TSAN=ON
     TSAN_OPTIONS="halt_on_error=1:suppressions=$KALVERO_ROOT/tests/tsan.supp" \
-      ctest --test-dir "$KALVERO_ROOT/build-tsan" --output-on-failure -L threads
+      ctest --test-dir "$KALVERO_ROOT/build-tsan" --no-tests=error --output-on-failure -L threads
     ;;
   --fuzz)
     install_packages clang libclang-rt-14-dev

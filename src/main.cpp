@@ -1,13 +1,18 @@
 // kalvero: parses the command line, starts the engine, runs the main loop and, when the program
 // ends, saves or compares the last presented frame.
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/data_paths.h"
+#include "app/log.h"
 #include "app/engine.h"
 #include "app/main_loop.h"
+#include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "render/frame_capture.h"
 #include "render/screenshot.h"
@@ -18,31 +23,49 @@ namespace {
 // The back buffer still holds the last presented frame once the loop has ended.
 int finishWithFrame(const cCommandLine& options) {
   const cEngine& engine = *gEngine;
-  int exitCode = 0;
+  int exitCode = kExitOk;
   if (!options.screenshot.empty()) {
     if (!writeScreenshot(options.screenshot.c_str(), engine.viewWidth, engine.viewHeight)) {
       std::fprintf(stderr, "kalvero: cannot write the screenshot %s\n", options.screenshot.c_str());
-      exitCode = 1;
+      exitCode = kExitFailed;
     }
   }
   if (!options.compare.empty()) {
     cFrameCapture frame;
     captureBackBuffer(frame, engine.viewWidth, engine.viewHeight);
-    cCompareResult result = compareCaptureWithPng(frame, options.compare.c_str());
+    std::vector<uint8_t> differences;
+    const bool wantDiff = !options.diff.empty();
+    cCompareResult result =
+        compareCaptureWithPng(frame, options.compare.c_str(), options.tolerance, wantDiff ? &differences : nullptr);
     if (!result.loaded) {
       std::fprintf(stderr, "kalvero: cannot read the reference image %s\n", options.compare.c_str());
-      exitCode = 1;
+      exitCode = kExitFailed;
     } else if (!result.sameSize) {
-      std::fprintf(stderr, "kalvero: the frame is %dx%d, the reference %s has another size\n", frame.width,
-                   frame.height, options.compare.c_str());
-      exitCode = 1;
+      std::fprintf(stderr, "kalvero: the frame is %dx%d, the reference %s has another size (%dx%d)\n", frame.width,
+                   frame.height, options.compare.c_str(), result.referenceWidth, result.referenceHeight);
+      exitCode = kExitFailed;
     } else if (result.maxDifference > options.tolerance) {
-      std::fprintf(stderr, "kalvero: the frame differs from %s by up to %d (tolerance %d)\n",
-                   options.compare.c_str(), result.maxDifference, options.tolerance);
-      exitCode = 1;
+      std::fprintf(stderr, "kalvero: the frame differs from %s in %lld of %d pixels, by up to %d (tolerance %d)\n",
+                   options.compare.c_str(), static_cast<long long>(result.differingPixels),
+                   frame.width * frame.height, result.maxDifference, options.tolerance);
+      exitCode = kExitFailed;
+    }
+    if (wantDiff && result.sameSize &&
+        !writeRgbPng(options.diff.c_str(), frame.width, frame.height, differences.data())) {
+      std::fprintf(stderr, "kalvero: cannot write the difference image %s\n", options.diff.c_str());
+      exitCode = kExitFailed;
     }
   }
   return exitCode;
+}
+
+// --data DIR, else the environment's KALVERO_DATA; empty when neither names one.
+std::string userDataDirectory(const cCommandLine& options, const char*& source) {
+  source = "--data";
+  if (!options.dataDir.empty()) return options.dataDir;
+  source = "KALVERO_DATA";
+  const char* variable = std::getenv("KALVERO_DATA");
+  return variable ? variable : "";
 }
 
 }  // namespace
@@ -52,7 +75,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parseCommandLine(argc, argv, options, error)) {
     std::fprintf(stderr, "kalvero: %s\n", error.c_str());
-    return 2;
+    return kExitUsage;
   }
   if (options.help) {
     std::fputs(usageText(), stdout);
@@ -62,30 +85,48 @@ int main(int argc, char** argv) {
     std::printf("kalvero %s\n", KALVERO_VERSION);
     return 0;
   }
+  // The log comes first, so that it also gets the script's errors.
+  if (!options.logFile.empty() && !openLogFile(options.logFile.c_str())) {
+    std::fprintf(stderr, "kalvero: cannot open the log file %s\n", options.logFile.c_str());
+    return kExitUsage;
+  }
+  if (!checkOutputPaths(options, error)) {
+    logMessage("kalvero: %s", error.c_str());
+    return kExitUsage;
+  }
+  const char* dataSource = nullptr;
+  const std::string dataDir = userDataDirectory(options, dataSource);
+  char userDataPath[kPathSize] = "";
+  if (!dataDir.empty()) {
+    if (!userDataPathFor(dataDir.c_str(), userDataPath, error)) {
+      logMessage("kalvero: %s: %s", dataSource, error.c_str());
+      return kExitUsage;
+    }
+    options.startup.userData = userDataPath;
+  }
   // A script is read and checked before anything starts, so that its errors cost no window.
   auto program = std::make_shared<cProgram>();
   if (!options.script.empty() && !loadScriptFile(options.script.c_str(), *program, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 2;
-  }
-  if (!options.logFile.empty() && !openLogFile(options.logFile.c_str())) {
-    std::fprintf(stderr, "kalvero: cannot open the log file %s\n", options.logFile.c_str());
-    return 2;
+    logMessage("%s", error.c_str());
+    closeLogFile();
+    return kExitUsage;
   }
 
   gRunControl.frameLimit = options.frames;
   if (!startupEngine(options.startup)) {
-    std::fprintf(stderr, "kalvero: start-up failed: %s\n", platformError());
+    logMessage("kalvero: start-up failed: %s", platformError());
     shutdownEngine();
-    return 1;
+    closeLogFile();
+    return kExitFailed;
   }
   if (!options.script.empty()) {
     const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
     gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
   }
   int exitCode = runMainLoop();
-  if (exitCode == 0) exitCode = finishWithFrame(options);
+  if (exitCode == kExitOk) exitCode = finishWithFrame(options);
   shutdownEngine();
+  if (exitCode == kExitOk && gScriptErrors.load() > 0) exitCode = kExitScriptError;
   closeLogFile();
   return exitCode;
 }

@@ -23,10 +23,17 @@ install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
-# build DIR BUILD_TYPE [cmake options...]
-build_kalvero() {
+# configure_kalvero DIR BUILD_TYPE [cmake options...]: an option not given keeps the value the
+# build directory already has (CMake's cache), so scripts that share build/ do not undo each
+# other's settings.
+configure_kalvero() {
   local dir="$1" type="$2"
   shift 2
   cmake -S "$KALVERO_ROOT" -B "$KALVERO_ROOT/$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$KALVERO_ROOT/$dir" -j "$(nproc)"
+}
+
+# build_kalvero DIR BUILD_TYPE [cmake options...]: configures and builds every target.
+build_kalvero() {
+  configure_kalvero "$@"
+  cmake --build "$KALVERO_ROOT/$1" -j "$(nproc)"
 }

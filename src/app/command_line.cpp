@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,7 +35,19 @@ constexpr cFileFlag kFileFlags[] = {
     {"--screenshot", &cCommandLine::screenshot},
     {"--log", &cCommandLine::logFile},
     {"--compare", &cCommandLine::compare},
+    {"--diff", &cCommandLine::diff},
+    {"--data", &cCommandLine::dataDir},
 };
+
+// A file can be written at `path`: it is a writable file, or it does not exist and its directory
+// is writable.
+bool canWriteFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) == 0;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
 
 std::string cCommandLine::*fileFlag(const char* flag) {
   for (const cFileFlag& entry : kFileFlags) {
@@ -57,7 +71,13 @@ const char* usageText() {
          "  --log FILE           also write every log line to FILE\n"
          "  --compare REF.png    compare the last presented frame with REF.png when the program ends\n"
          "  --tolerance N        largest channel difference --compare accepts (default 0)\n"
-         "  --help, --version\n";
+         "  --diff FILE          with --compare: write a picture of the differing pixels\n"
+         "  --data DIR           search DIR before the built-in data; written files go to DIR\n"
+         "                       (default: $KALVERO_DATA when set)\n"
+         "  --samples N          multisample count (0: none; default 2)\n"
+         "  --help, --version\n"
+         "exit codes: 0 success; 1 start-up failed, or the screenshot or --compare failed;\n"
+         "  2 bad command line or script that does not parse; 3 the script met an error while running\n";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std::string& error) {
@@ -95,6 +115,12 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
         error = "--tolerance needs a whole number from 0 to 255";
         return false;
       }
+    } else if (!std::strcmp(flag, "--samples")) {
+      if (!hasValue) return needsValue();
+      if (!parseInteger(value(), 0, 16, out.startup.samples)) {
+        error = "--samples needs a whole number from 0 to 16";
+        return false;
+      }
     } else if (!std::strcmp(flag, "--seed")) {
       if (!hasValue) return needsValue();
       int seed = 0;
@@ -112,6 +138,24 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
       }
     } else {
       error = std::string("unknown option ") + flag + " (see --help)";
+      return false;
+    }
+  }
+  if (!out.diff.empty() && out.compare.empty()) {
+    error = "--diff needs --compare";
+    return false;
+  }
+  return true;
+}
+
+bool checkOutputPaths(const cCommandLine& options, std::string& error) {
+  const struct {
+    const char* flag;
+    const std::string& path;
+  } outputs[] = {{"--screenshot", options.screenshot}, {"--diff", options.diff}};
+  for (const auto& output : outputs) {
+    if (!output.path.empty() && !canWriteFile(output.path)) {
+      error = std::string(output.flag) + ": cannot write " + output.path;
       return false;
     }
   }

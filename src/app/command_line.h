@@ -13,6 +13,8 @@ struct cCommandLine {
   std::string logFile;       // --log FILE
   std::string compare;       // --compare REF.png
   int tolerance = 0;         // --tolerance N: largest channel difference accepted
+  std::string diff;          // --diff FILE: picture of the differences --compare found
+  std::string dataDir;       // --data DIR, else $KALVERO_DATA: the user's data directory
   bool help = false;
   bool version = false;
 };
@@ -21,3 +23,14 @@ struct cCommandLine {
 bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std::string& error);
 
 const char* usageText();
+
+// Exit codes of the program.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;        // start-up failed, or the screenshot or --compare failed
+constexpr int kExitUsage = 2;         // bad command line, unreadable or unparsable script
+constexpr int kExitScriptError = 3;   // the script met an error while running
+
+// The output files the command line names (--screenshot, --diff) can be created or
+// replaced: checked before start-up, so a long run does not end in a file it cannot write.
+// False with a one-line reason otherwise.
+bool checkOutputPaths(const cCommandLine& options, std::string& error);

@@ -4,6 +4,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -40,6 +41,8 @@ namespace {
 
 void applyCommandLine(cEngine& engine, const cStartupOptions& options) {
   engine.fullscreen = options.fullscreen ? 1 : 0;
+  engine.multisample = options.samples > 0 ? 1 : 0;
+  engine.samples = options.samples;
   if (options.seeded) std::srand(options.seed);
 }
 
@@ -61,6 +64,7 @@ bool startupEngine(const cStartupOptions& options) {
 
   applyCommandLine(engine, options);
   buildDataPaths(engine);
+  if (options.userData) std::snprintf(engine.userDataPath, kPathSize, "%s", options.userData);
 
   if (!platformInit(options.headless)) return false;
   cWindowGeometry geometry;

@@ -37,6 +37,7 @@ struct cEngine {
   int32_t frameInterval = 0;     // ms, minimum time between frames
   int32_t fps = 0;               // frames presented in the last full second
   int32_t frameCounter = 0;      // frames presented in the current second
+  int32_t slowFrameMs = 0;       // under one frame a second: ms the last frame took; else 0
   int32_t fullscreen = 0;
   int16_t textureSizeLimit = 0;  // 0 = no limit, else the largest texture side
   float moveSpeed = 10.0f;       // world units per movement key
@@ -92,6 +93,7 @@ struct cEngine {
   float viewScale[3] = {1.0f, 1.0f, 1.0f};  // applied first
   char dataPath[kPathSize] = "/";  // data directory, ends in '/'
   char exeDir[kPathSize] = "/";    // executable's directory, ends in '/'
+  char userDataPath[kPathSize] = "";  // --data DIR, ends in '/': searched first, written to; "" = none
   int32_t halfVectorProgram = -1;  // built-in ARB vertex programs, -1 = none
   int32_t lightVectorProgram = -1;
   int32_t bumpOffsetProgram = -1;
@@ -149,6 +151,8 @@ struct cStartupOptions {
   bool demo = true;          // build the built-in scene
   bool seeded = false;       // seed the random generator with `seed` instead of the time
   unsigned seed = 0;
+  int samples = 2;           // multisample count; 0 = no multisampling
+  const char* userData = nullptr;  // the user's data directory, checked (userDataPathFor); null = none
 };
 
 // Start-up: engine record, defaults, data paths, window and context, built-in scene, running.

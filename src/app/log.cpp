@@ -12,11 +12,26 @@ size_t formatLogLine(char (&out)[kLogBufferSize], const char* format, va_list ar
   return length + 1;
 }
 
-void logMessage(const char* format, ...) {
+namespace {
+
+void sendLogLine(void (*sink)(const char* text), const char* format, va_list args) {
   char line[kLogBufferSize];
+  formatLogLine(line, format, args);
+  sink(line);
+}
+
+}  // namespace
+
+void logMessage(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  formatLogLine(line, format, args);
+  sendLogLine(debugOutput, format, args);
   va_end(args);
-  debugOutput(line);
+}
+
+void logNote(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  sendLogLine(logFileOutput, format, args);
+  va_end(args);
 }

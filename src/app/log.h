@@ -11,3 +11,6 @@ constexpr size_t kLogTextLimit = kLogBufferSize - 2;  // room for the line feed 
 size_t formatLogLine(char (&out)[kLogBufferSize], const char* format, va_list args);
 
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line worth keeping in the --log file but not worth showing on every run (notices about this
+// machine that the user cannot act on).
+void logNote(const char* format, ...) __attribute__((format(printf, 1, 2)));

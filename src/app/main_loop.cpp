@@ -125,6 +125,8 @@ void presentFrame(cEngine& engine) {
 void updateFrameStatistics(cEngine& engine) {
   engine.frameCounter += 1;
   if (tickAfter(engine.nowTick, engine.fpsTick + 1000)) {
+    // At under one frame a second every frame closes a second, begun by the frame before.
+    engine.slowFrameMs = engine.frameCounter <= 1 ? int32_t(engine.nowTick - engine.fpsTick) : 0;
     engine.fps = engine.frameCounter - 1;
     engine.frameCounter = 0;
     engine.fpsTick = engine.nowTick;

@@ -116,10 +116,19 @@ void drawOverlay2D(cEngine& engine) {
   glDepthMask(GL_TRUE);
 }
 
+void formatInfoLine(const cEngine& engine, char (&line)[64]) {
+  // "@0" would say nothing on a machine that takes seconds a frame.
+  if (engine.fps == 0 && engine.slowFrameMs > 0) {
+    std::snprintf(line, sizeof line, "%d %d ms/frame", int(engine.primitiveCount), int(engine.slowFrameMs));
+  } else {
+    std::snprintf(line, sizeof line, "%d @%d", int(engine.primitiveCount), int(engine.fps));
+  }
+}
+
 void drawInfoText(cEngine& engine) {
   char line[64];
   // Formatted before drawing, so the count excludes this line's own glyphs.
-  std::snprintf(line, sizeof line, "%d @%d", int(engine.primitiveCount), int(engine.fps));
+  formatInfoLine(engine, line);
   drawText(engine, 10.0f, 10.0f, 0.0f, kInfoScale, kInfoScale, line, 1.0f, 1.0f, 1.0f, 1.0f);
   if (engine.stereo) {
     std::snprintf(line, sizeof line, "Eye %.2f Len %.2f", double(engine.eyeAngle), double(engine.eyeSeparation));

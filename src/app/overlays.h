@@ -14,6 +14,9 @@ void drawOverlay2D(cEngine& engine);
 // submitted so far in this frame, before the line's own glyphs. With stereo on, a second line
 // "Eye <angle> Len <separation>" at (10, 45).
 void drawInfoText(cEngine& engine);
+// The information line: "<primitives> @<fps>", or "<primitives> <ms> ms/frame" under one frame a
+// second.
+void formatInfoLine(const cEngine& engine, char (&line)[64]);
 
 // The overlay selected by geometryMode: 1 object boxes (yellow) and group boxes (green) with
 // group numbers, 2 vertex numbers "group-vertex" of visible groups, 3 triangle numbers

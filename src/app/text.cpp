@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/file_bytes.h"
+#include "app/data_paths.h"
 #include "app/log.h"
 #include "render/textures.h"
 
@@ -165,7 +166,7 @@ int loadFont(cEngine& engine) {
   engine.fontTexture = loadTexture(engine, kFontName, GL_CLAMP_TO_EDGE);
   char path[kPathSize];
   std::vector<uint8_t> bytes;
-  const bool named = std::snprintf(path, sizeof path, "%s%s.fnt", engine.dataPath, kFontName) < kPathSize;
+  const bool named = findDataFile(engine, kFontName, "fnt", path);
   // No description file is the quiet case (text simply draws nothing); a damaged one is named.
   if (named && readFileBytes(path, bytes, kMaxFontFileBytes)) {
     cFontTables tables;

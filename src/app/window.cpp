@@ -134,7 +134,7 @@ int detectExtensions(cEngine& engine) {
   if (engine.anisotropic && anisotropyTooCostlyOn(renderer)) {
     // Start with trilinear filtering instead; the "filter" command can still ask for it.
     engine.anisotropic = 0;
-    logMessage("anisotropic filtering is off on %s", renderer);
+    logNote("anisotropic filtering is off on %s", renderer);
   }
   return result;
 }

@@ -9,6 +9,7 @@
 
 cCommand gCommandRing[kCommandRingSize];
 std::atomic<int32_t> gCommandReadPosition{0};
+int32_t gCommandSourceLine[kCommandRingSize];
 
 namespace {
 
@@ -42,7 +43,7 @@ bool writerCancelled(const cCommandWriter& writer) {
 }
 
 int postCommand(cCommandWriter& writer, uint8_t kind, const char* name, float index, float a1,
-                float a2, float a3, float a4) {
+                float a2, float a3, float a4, int32_t sourceLine) {
   if (kind == kCommandConsumed) return -1;
   const int position = writer.position;
   // The acquire load inside the wait orders the runner's last write of this record (its
@@ -56,6 +57,7 @@ int postCommand(cCommandWriter& writer, uint8_t kind, const char* name, float in
   record.args[1] = a2;
   record.args[2] = a3;
   record.args[3] = a4;
+  gCommandSourceLine[position] = sourceLine;
   record.kind.store(kind, std::memory_order_release);
   writer.position = nextCommandPosition(position);
   return position;

@@ -33,6 +33,9 @@ static_assert(offsetof(cCommand, args) == 28);
 static_assert(sizeof(cCommand) == 44, "the record layout is shared with producers");
 
 extern cCommand gCommandRing[kCommandRingSize];
+// Beside the ring, outside the shared record layout: the line of the producer's source that wrote
+// each record (0 = not known), for the runner's error messages. Handed over with the record.
+extern int32_t gCommandSourceLine[kCommandRingSize];
 // Next record the runner consumes. Only the runner moves it; a writer reads it once when made.
 extern std::atomic<int32_t> gCommandReadPosition;
 
@@ -54,7 +57,7 @@ cCommandWriter makeCommandWriter(const std::atomic<bool>* cancel = nullptr);
 // record the runner never consumes, stalling the ring behind it). Names longer than 22
 // characters are cut; the stored name is always terminated.
 int postCommand(cCommandWriter& writer, uint8_t kind, const char* name, float index = 0.0f,
-                float a1 = 0.0f, float a2 = 0.0f, float a3 = 0.0f, float a4 = 0.0f);
+                float a1 = 0.0f, float a2 = 0.0f, float a3 = 0.0f, float a4 = 0.0f, int32_t sourceLine = 0);
 
 // Waits until the record at `position` is consumed and reads its result. Valid until the
 // writer has posted 100 more records. Returns false when cancelled first.

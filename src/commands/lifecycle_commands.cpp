@@ -35,12 +35,15 @@ namespace {
 
 using LifecycleCommand = void (*)(cEngine& engine, const char* name, const cCommandValues& values, int32_t& result);
 
-bool fileExists(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  std::fclose(file);
-  return true;
-}
+// What load looks for, in order, in each data directory.
+constexpr const char* kLoadExtensions[] = {"gfx", "3ds", "obj", "png", "jpg", "vp", "fp", "vert", "frag"};
+constexpr LoadedFileKind kLoadKinds[] = {
+    LoadedFileKind::Model,      LoadedFileKind::Model,      LoadedFileKind::Model,
+    LoadedFileKind::Image,      LoadedFileKind::Image,      LoadedFileKind::ArbProgram,
+    LoadedFileKind::ArbProgram, LoadedFileKind::GlslShader, LoadedFileKind::GlslShader,
+};
+constexpr int kLoadProbeCount = int(sizeof kLoadExtensions / sizeof kLoadExtensions[0]);
+static_assert(sizeof kLoadKinds / sizeof kLoadKinds[0] == size_t(kLoadProbeCount));
 
 // ---- new ----
 
@@ -149,21 +152,17 @@ int runTable(const cCommandWord<LifecycleCommand> (&table)[N], const cCommandTar
 }  // namespace
 
 LoadedFileKind probeDataFile(const cEngine& engine, const char* name) {
-  static const struct {
-    const char* extension;
-    LoadedFileKind kind;
-  } kProbes[] = {
-      {"gfx", LoadedFileKind::Model},      {"3ds", LoadedFileKind::Model},  {"obj", LoadedFileKind::Model},
-      {"png", LoadedFileKind::Image},      {"jpg", LoadedFileKind::Image},  {"vp", LoadedFileKind::ArbProgram},
-      {"fp", LoadedFileKind::ArbProgram},  {"vert", LoadedFileKind::GlslShader}, {"frag", LoadedFileKind::GlslShader},
-  };
   if (!isSafeBaseName(name)) return LoadedFileKind::None;
-  for (const auto& probe : kProbes) {
-    char path[kPathSize];
-    if (std::snprintf(path, sizeof path, "%s%s.%s", engine.dataPath, name, probe.extension) >= kPathSize) continue;
-    if (fileExists(path)) return probe.kind;
-  }
-  return LoadedFileKind::None;
+  char path[kPathSize];
+  const int found = findDataFile(engine, name, kLoadExtensions, kLoadProbeCount, path);
+  return found < 0 ? LoadedFileKind::None : kLoadKinds[found];
+}
+
+std::string describeLoadMiss(const cEngine& engine, const char* name) {
+  if (!isSafeBaseName(name)) return std::string("no file named ") + name + ": load takes a plain file name";
+  std::string text = std::string("no file named ") + name + " in " + dataSearchDescription(engine) + " (tried";
+  for (int i = 0; i < kLoadProbeCount; ++i) text += std::string(i ? ", ." : " .") + kLoadExtensions[i];
+  return text + ")";
 }
 
 int loadCommands(const cCommandTarget& target, const char* name, const cCommandValues&, int32_t& result) {

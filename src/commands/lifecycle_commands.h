@@ -3,6 +3,8 @@
 // record's name holds a file, class or query name; the result carries the answer.
 #pragma once
 
+#include <string>
+
 #include "commands/dispatcher.h"
 
 int loadCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
@@ -13,3 +15,5 @@ int statusCommands(const cCommandTarget& target, const char* name, const cComman
 // File kinds of load, in the order they are probed.
 enum class LoadedFileKind { None, Model, Image, ArbProgram, GlslShader };
 LoadedFileKind probeDataFile(const cEngine& engine, const char* name);
+// Why load found nothing for `name`: "no file named NAME in DIR (tried .gfx, .3ds, ...)".
+std::string describeLoadMiss(const cEngine& engine, const char* name);

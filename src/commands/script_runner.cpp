@@ -11,8 +11,13 @@
 #include "app/log.h"
 #include "app/pools.h"
 #include "app/ticks.h"
+#include "commands/lifecycle_commands.h"
+
+std::atomic<uint32_t> gScriptErrors{0};
 
 namespace {
+
+constexpr uint8_t kLoadKind = 50;  // dispatcher kind of load
 
 struct cProducerThread {
   std::atomic<bool> cancel{false};
@@ -39,9 +44,23 @@ void closeHandle(cRunnerHandle& handle) {
   handle = cRunnerHandle{};
 }
 
+// The line after the runner's "script error": where in the script the record came from and,
+// for a load, what was looked for where.
+void reportSourceOfError(const cScriptRunner& runner, int position, uint8_t kind, const char* name) {
+  gScriptErrors.fetch_add(1, std::memory_order_relaxed);
+  if (!runner.handle.sourceName) return;
+  const int line = gCommandSourceLine[position];
+  if (kind == kLoadKind) {
+    logMessage("%s:%d: %s", runner.handle.sourceName, line, describeLoadMiss(*runner.engine, name).c_str());
+  } else {
+    logMessage("%s:%d: unrecognized command \"%s\"", runner.handle.sourceName, line, name);
+  }
+}
+
 // Runs one pending record and hands it back. The name is copied into a terminated buffer first:
 // a producer may fill all 23 bytes, and the search must not run on into the index field.
-void consumeRecord(cScriptRunner& runner, cCommand& record, uint8_t kind, CommandDispatch dispatch) {
+void consumeRecord(cScriptRunner& runner, int position, uint8_t kind, CommandDispatch dispatch) {
+  cCommand& record = gCommandRing[position];
   char name[kCommandNameBytes + 1];
   std::memcpy(name, record.name, kCommandNameBytes);
   name[kCommandNameBytes] = '\0';
@@ -55,6 +74,7 @@ void consumeRecord(cScriptRunner& runner, cCommand& record, uint8_t kind, Comman
       result = 0;
       runner.active = 0;
       logMessage("script error\nunrecognized command: <%s>\n", name);
+      reportSourceOfError(runner, position, kind, name);
     }
   }
   record.index = float(result);
@@ -103,10 +123,9 @@ int runnerStep(cScriptRunner& runner, CommandDispatch dispatch) {
   runner.stepping = 1;
   int position = gCommandReadPosition.load(std::memory_order_relaxed);
   for (int consumed = 0; consumed < kCommandRingSize && !runner.deleteAfterStep; ++consumed) {
-    cCommand& record = gCommandRing[position];
-    const uint8_t kind = record.kind.load(std::memory_order_acquire);
+    const uint8_t kind = gCommandRing[position].kind.load(std::memory_order_acquire);
     if (kind == kCommandConsumed) break;
-    consumeRecord(runner, record, kind, dispatch);
+    consumeRecord(runner, position, kind, dispatch);
     position = nextCommandPosition(position);
     gCommandReadPosition.store(position, std::memory_order_relaxed);
   }
@@ -127,7 +146,7 @@ bool scriptHasStarted(const cEngine& engine) {
   return runner->handle.finished && runner->handle.finished->load(std::memory_order_acquire);
 }
 
-cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body) {
+cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, const char* sourceName) {
   cProducerThread* producer = new cProducerThread;
   cCommandWriter writer = makeCommandWriter(&producer->cancel);
   std::atomic<bool>* finished = &producer->finished;
@@ -139,5 +158,6 @@ cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body) {
   handle.close = closeProducerThread;
   handle.owner = producer;
   handle.finished = finished;
+  handle.sourceName = sourceName;
   return handle;
 }

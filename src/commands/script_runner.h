@@ -18,7 +18,12 @@ struct cRunnerHandle {
   void (*close)(void* owner) = nullptr;
   void* owner = nullptr;
   const std::atomic<bool>* finished = nullptr;  // set by the producer when it has ended, if known
+  const char* sourceName = nullptr;  // the producer's file (a script), named with its lines in errors
 };
+
+// Errors that scripts met while running since start-up: unrecognised commands, loads that found
+// nothing, run-time errors of the interpreter. The program's exit code reports them.
+extern std::atomic<uint32_t> gScriptErrors;
 
 struct cScriptRunner {
   cRunnerHandle handle;          // the producer's; closed when the runner is deleted
@@ -54,6 +59,6 @@ int stepActiveRunner(cEngine& engine);
 bool scriptHasStarted(const cEngine& engine);
 
 // Runs body on a new thread with a writer whose waits give up once the returned handle is
-// closed; closing then joins the thread. The body should also test writerCancelled between
+// closed; closing then joins the thread. `sourceName` must outlive the handle. The body should also test writerCancelled between
 // long stretches of work that do not wait on the ring.
-cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body);
+cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, const char* sourceName = nullptr);

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,11 @@ std::FILE* logFile = nullptr;
 bool logQuiet = false;
 std::mutex logMutex;  // the script thread logs too
 char lastError[256] = "";
-Uint32 closeEventType = 0;  // our own event: SDL drops pushed SDL_QUIT events while a window exists
+// A close the engine posted (the quit key). It is kept here, not pushed into SDL's queue: an event
+// pushed while SDL_PollEvent drains a pumped batch lands behind the batch's end marker, so the
+// loop saw "no message", drew one more whole frame (a second and more on a software renderer)
+// and only then closed.
+std::atomic<bool> closePosted{false};
 
 void rememberError(const char* what) {
   std::snprintf(lastError, sizeof lastError, "%s: %s", what, SDL_GetError());
@@ -132,10 +137,6 @@ uint32_t packPoint(int x, int y) {
 
 bool translateEvent(const SDL_Event& event, cMessage* message) {
   *message = cMessage{};
-  if (closeEventType != 0 && event.type == closeEventType) {
-    message->kind = MSG_CLOSE;
-    return true;
-  }
   switch (event.type) {
     case SDL_QUIT:
       message->kind = MSG_CLOSE;
@@ -190,6 +191,7 @@ bool translateEvent(const SDL_Event& event, cMessage* message) {
 }  // namespace
 
 bool platformInit(bool headless) {
+  closePosted.store(false, std::memory_order_relaxed);
   if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::snprintf(lastError, sizeof lastError, "no display (use --headless to run without one)");
     return false;
@@ -245,6 +247,11 @@ bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 
 int swapInterval() { return SDL_GL_GetSwapInterval(); }
 
 bool pollMessage(cMessage* message) {
+  if (closePosted.exchange(false, std::memory_order_acq_rel)) {
+    *message = cMessage{};
+    message->kind = MSG_CLOSE;
+    return true;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (translateEvent(event, message)) return true;
@@ -252,13 +259,7 @@ bool pollMessage(cMessage* message) {
   return false;
 }
 
-void postCloseMessage() {
-  if (closeEventType == 0) closeEventType = SDL_RegisterEvents(1);
-  if (closeEventType == Uint32(-1)) return;
-  SDL_Event event{};
-  event.type = closeEventType;
-  SDL_PushEvent(&event);
-}
+void postCloseMessage() { closePosted.store(true, std::memory_order_release); }
 
 uint32_t tickCount() { return SDL_GetTicks(); }
 
@@ -278,6 +279,14 @@ bool executablePath(char* out, size_t capacity) {
 void debugOutput(const char* text) {
   std::lock_guard<std::mutex> lock(logMutex);
   if (!logQuiet) std::fputs(text, stderr);
+  if (logFile) {
+    std::fputs(text, logFile);
+    std::fflush(logFile);
+  }
+}
+
+void logFileOutput(const char* text) {
+  std::lock_guard<std::mutex> lock(logMutex);
   if (logFile) {
     std::fputs(text, logFile);
     std::fflush(logFile);

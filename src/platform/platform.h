@@ -66,6 +66,7 @@ int swapInterval();
 // Takes one pending message; false when none is waiting. Events with no engine meaning are
 // consumed and skipped.
 bool pollMessage(cMessage* message);
+// Asks the loop to close: the next pollMessage returns MSG_CLOSE before any queued event.
 void postCloseMessage();
 
 uint32_t tickCount();  // milliseconds since start-up; wraps after 49.7 days
@@ -76,6 +77,8 @@ bool executablePath(char* out, size_t capacity);
 
 // One diagnostic text to stderr (unless quiet) and to the log file, if one is open.
 void debugOutput(const char* text);
+// One diagnostic text to the log file only, if one is open.
+void logFileOutput(const char* text);
 // Quiet: log lines go only to the log file. Fuzzers use it; millions of lines would slow them.
 void setLogQuiet(bool quiet);
 bool openLogFile(const char* path);

@@ -19,7 +19,13 @@ struct cCompareResult {
   bool loaded = false;      // the reference could be read
   bool sameSize = false;
   int maxDifference = 0;    // largest difference of one colour channel
+  int referenceWidth = 0;
+  int referenceHeight = 0;
+  int64_t differingPixels = 0;  // pixels with a channel off by more than the tolerance
 };
 
-// Compares the capture's colour channels with a reference PNG.
-cCompareResult compareCaptureWithPng(const cFrameCapture& capture, const char* path);
+// Compares the capture's colour channels with a reference PNG. With `differences`, also fills it
+// with a picture of them (RGB rows, bottom row first, the capture's size): pixels off by more
+// than the tolerance in red, the others as the frame in dim grey.
+cCompareResult compareCaptureWithPng(const cFrameCapture& capture, const char* path, int tolerance = 0,
+                                     std::vector<uint8_t>* differences = nullptr);

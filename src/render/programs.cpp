@@ -188,12 +188,12 @@ constexpr size_t kInfoLogSize = 1024;  // the log line keeps less than this anyw
 
 enum class FileStatus : uint8_t { Missing, Unreadable, Read };
 
-// "<dataPath><name>.<extension>"; false for a name that is not a plain base name or a path that
-// does not fit (a cut path would name another file).
+// "<dir><name>.<extension>" from the first data directory that has it, else the built-in
+// directory's path (which then reads as missing); false for a name that is not a plain base name
+// or a path that does not fit (a cut path would name another file).
 bool programPath(const cEngine& engine, const char* name, const char* extension, char (&path)[kPathSize]) {
   if (!isSafeBaseName(name)) return false;
-  const int length = std::snprintf(path, sizeof path, "%s%s.%s", engine.dataPath, name, extension);
-  return length > 0 && size_t(length) < sizeof path;
+  return findDataFile(engine, name, extension, path) || dataFilePath(engine.dataPath, name, extension, path);
 }
 
 bool fileExists(const char* path) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/data_paths.h"
 #include "app/file_bytes.h"
 #include "app/log.h"
 #include "platform/platform.h"
@@ -77,6 +78,21 @@ bool findImageFile(char (&path)[kPathSize]) {
     if (fileReadable(path)) return true;
   }
   std::snprintf(path, kPathSize, "%s", base);
+  return false;
+}
+
+// The image `name` from the first data directory that has it (exact name, .jpg, .png); a damaged
+// file there is a failed load, not a reason to take another directory's.
+bool loadDataImage(const cEngine& engine, const char* name, cImage& image) {
+  const char* dirs[kMaxDataDirectories];
+  const int count = dataDirectories(engine, dirs);
+  for (int d = 0; d < count; ++d) {
+    char path[kPathSize];
+    if (!dataFilePath(dirs[d], name, "", path)) continue;
+    char probe[kPathSize];
+    std::memcpy(probe, path, sizeof probe);
+    if (findImageFile(probe) || d + 1 == count) return loadImage(engine, path, image);
+  }
   return false;
 }
 
@@ -263,10 +279,8 @@ TexIndex loadTexture(cEngine& engine, const char* name, GLint wrap) {
   if (existing >= 0) return existing;
   const int index = freeEntry(engine);
   if (index < 0) return 0;
-  char path[kPathSize];
-  if (std::snprintf(path, sizeof path, "%s%s", engine.dataPath, name) >= kPathSize) return 0;
   cImage image;
-  if (!loadImage(engine, path, image)) return 0;
+  if (!loadDataImage(engine, name, image)) return 0;
 
   cTexture& entry = engine.textures[index];
   entry.glName = createTextureObject(GL_TEXTURE_2D);
@@ -314,9 +328,9 @@ TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment
   bool complete = true;
   int side = 0;
   for (int face = 0; face < 6 && complete; ++face) {
-    char path[kPathSize];
-    if (std::snprintf(path, sizeof path, "%s%s%s", engine.dataPath, baseName, kFaces[face]) >= kPathSize ||
-        !loadImage(engine, path, image)) {
+    char faceName[kPathSize];
+    if (std::snprintf(faceName, sizeof faceName, "%s%s", baseName, kFaces[face]) >= kPathSize ||
+        !loadDataImage(engine, faceName, image)) {
       complete = false;
       break;
     }
@@ -370,10 +384,8 @@ TexIndex loadBumpPair(cEngine& engine, const char* name) {
   const int index = freeEntry(engine);
   // The inverted image goes into the next entry, which must be free too.
   if (index < 0 || index + 1 >= kTextureTableSize || engine.textures[index + 1].used) return 0;
-  char path[kPathSize];
-  if (std::snprintf(path, sizeof path, "%s%s", engine.dataPath, name) >= kPathSize) return 0;
   cImage image;
-  if (!loadImage(engine, path, image)) return 0;
+  if (!loadDataImage(engine, name, image)) return 0;
 
   const GLenum format = formatFor(image.components);
   glPixelTransferf(GL_RED_SCALE, 0.5f);

@@ -383,9 +383,8 @@ void discardModel(cObject& object, const cModelFlags& before) {
   object.hasNormalMaps = before.hasNormalMaps;
 }
 
-bool modelPath(const cEngine& engine, const char* name, const char* extension, char (&path)[kPathSize]) {
-  const int length = std::snprintf(path, sizeof path, "%s%s.%s", engine.dataPath, name, extension);
-  return length > 0 && length < kPathSize;
+bool modelPath(const char* dir, const char* name, const char* extension, char (&path)[kPathSize]) {
+  return dataFilePath(dir, name, extension, path);
 }
 
 bool fileExists(const char* path) {
@@ -409,13 +408,13 @@ bool isLater(const timespec& a, const timespec& b) {
 
 // A gfx file written after an import is a cache of its source: it is stale when the 3ds or obj
 // file beside it was changed since. A gfx file with no source beside it is never stale.
-bool modelFileIsStale(const cEngine& engine, const char* name, const char* modelFile) {
+bool modelFileIsStale(const char* dir, const char* name, const char* modelFile) {
   timespec written{};
   if (!modificationTime(modelFile, written)) return false;
   for (const char* extension : {"3ds", "obj"}) {
     char source[kPathSize];
     timespec changed{};
-    if (modelPath(engine, name, extension, source) && modificationTime(source, changed) && isLater(changed, written)) {
+    if (modelPath(dir, name, extension, source) && modificationTime(source, changed) && isLater(changed, written)) {
       logMessage("model %s: %s is newer, imported again", modelFile, source);
       return true;
     }
@@ -423,26 +422,27 @@ bool modelFileIsStale(const cEngine& engine, const char* name, const char* model
   return false;
 }
 
-// An OBJ's material library, looked up like the models: "<name>.<extension>" in the data
-// directory. The importer has already reduced the name to a file name.
+// An OBJ's material library, looked up like every data file: "<name>.<extension>" in the user's
+// data directory, then the built-in one. The importer has already reduced the name to a file name.
 bool readMaterialLibrary(void* context, const char* fileName, std::vector<uint8_t>& bytes) {
   const cEngine& engine = *static_cast<const cEngine*>(context);
   const char* dot = std::strrchr(fileName, '.');
   if (!dot || dot == fileName) return false;
   const std::string base(fileName, size_t(dot - fileName));
   char path[kPathSize];
-  return isSafeBaseName(base.c_str()) && modelPath(engine, base.c_str(), dot + 1, path) &&
+  return isSafeBaseName(base.c_str()) && findDataFile(engine, base.c_str(), dot + 1, path) &&
          readFileBytes(path, bytes, kMaxMaterialLibraryBytes);
 }
 
 // The 3ds file, else the obj file; path is left naming the one imported.
-bool importModel(cObject& object, const char* name, const cTextureLoader& textures, char (&path)[kPathSize]) {
+bool importModel(cObject& object, const char* dir, const char* name, const cTextureLoader& textures,
+                 char (&path)[kPathSize]) {
   const cModelFlags before = flagsOf(object);
-  if (modelPath(*object.engine, name, "3ds", path) && fileExists(path)) {
+  if (modelPath(dir, name, "3ds", path) && fileExists(path)) {
     if (import3dsFile(object, path, textures)) return true;
     discardModel(object, before);
   }
-  if (modelPath(*object.engine, name, "obj", path) && fileExists(path)) {
+  if (modelPath(dir, name, "obj", path) && fileExists(path)) {
     const cObjLibraryReader libraries{object.engine, readMaterialLibrary};
     if (importObjFile(object, path, libraries, textures)) return true;
     discardModel(object, before);
@@ -546,21 +546,33 @@ bool loadModel(cObject& object, const char* name) {
   std::snprintf(object.name, sizeof object.name, "%s", name);
   const cTextureLoader textures = engineTextureLoader(engine);
 
-  char modelFile[kPathSize];
-  char path[kPathSize];  // the source imported
-  const bool haveModelFile = modelPath(engine, name, "gfx", modelFile);
-  // A stale gfx file is still read when its source no longer imports.
-  bool imported = haveModelFile && modelFileIsStale(engine, name, modelFile) && importModel(object, name, textures, path);
-  const bool fromModelFile = !imported && haveModelFile && readModelFile(object, modelFile, textures);
-  imported = imported || (!fromModelFile && importModel(object, name, textures, path));
+  char path[kPathSize];
+  const char* dirs[kMaxDataDirectories];
+  const int dirCount = dataDirectories(engine, dirs);
+  bool fromModelFile = false;
+  bool imported = false;
+  // The whole chain runs in the user's data directory before the built-in one. A stale gfx file
+  // is still read when its source no longer imports.
+  for (int d = 0; d < dirCount && !fromModelFile && !imported; ++d) {
+    char modelFile[kPathSize];
+    const bool haveModelFile = modelPath(dirs[d], name, "gfx", modelFile) && fileExists(modelFile);
+    imported = haveModelFile && modelFileIsStale(dirs[d], name, modelFile) &&
+               importModel(object, dirs[d], name, textures, path);
+    fromModelFile = !imported && haveModelFile && readModelFile(object, modelFile, textures);
+    imported = imported || (!fromModelFile && importModel(object, dirs[d], name, textures, path));
+  }
   if (!fromModelFile && !imported) return false;
   if (imported) computeVertexNormals(object);
 
   placeLoadedObject(object);
   if (imported) {
     computeTangents(object, false);
-    // Without the model file the import simply repeats at the next load.
-    if (!writeModelFile(object, path, engine)) logMessage("model %s: cannot write its gfx file", path);
+    // Without the model file the import simply repeats at the next load. It goes to the user's
+    // data directory when there is one, wherever the source was found.
+    char target[kPathSize];
+    if (!writableDataPath(engine, name, "gfx", target) || !writeModelFile(object, target, engine)) {
+      logMessage("model %s: cannot write its gfx file %s", path, target);
+    }
   }
   return true;
 }

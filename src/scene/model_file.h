@@ -56,10 +56,11 @@ bool encodeModelFile(const cObject& object, const cEngine& engine, std::vector<u
 // the previous file (or none) in place, never half a file.
 bool writeModelFile(const cObject& object, const char* path, const cEngine& engine);
 
-// The load chain for object creation: "<dataPath><name>.gfx", else ".3ds", else ".obj"; an
-// imported model gets normals, tangents and its gfx file written beside the source. A gfx file
-// older than a 3ds or obj file beside it is a stale copy: the source is imported again (the gfx
-// file is still read when that import fails). OBJ material libraries are looked up in the data
-// directory like models. Then the object's cube map, boxes, transform and GL buffers. A name
-// that is not a plain base name loads nothing; on failure the object has no groups.
+// The load chain for object creation: "<dir><name>.gfx", else ".3ds", else ".obj", run in the
+// user's data directory first, then in the built-in one (data_paths.h); an imported model gets
+// normals, tangents and its gfx file written to the writable data directory. A gfx file older
+// than a 3ds or obj file beside it is a stale copy: the source is imported again (the gfx file is
+// still read when that import fails). OBJ material libraries are looked up like every data file.
+// Then the object's cube map, boxes, transform and GL buffers. A name that is not a plain base
+// name loads nothing; on failure the object has no groups.
 bool loadModel(cObject& object, const char* name);

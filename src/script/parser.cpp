@@ -514,6 +514,7 @@ struct cParser {
     site.kind = kind;
     site.targeted = targeted;
     site.argumentsOnly = argumentsOnly;
+    site.line = at.line;
     std::memcpy(site.name, name.c_str(), name.size() + 1);
     cNode node{NodeKind::Command};
     node.op = 1;  // the value is used unless the statement discards it

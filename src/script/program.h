@@ -52,6 +52,7 @@ struct cCommandSite {
   bool targeted = false;     // first value is the target position, the rest are arguments
   bool argumentsOnly = false;  // every value goes to A1..A4; the index is left 0
   char name[kCommandNameBytes] = {};  // terminated
+  int32_t line = 0;          // where the command stands in the script
 };
 
 struct cProgram {

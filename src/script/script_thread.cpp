@@ -22,7 +22,7 @@ constexpr uint32_t kSleepSliceMs = 10;
 float sendCommand(void* context, const cCommandSite& site, float index, const float args[4], bool wait,
                   bool* stopped) {
   cCommandWriter& writer = *static_cast<cCommandWriter*>(context);
-  int position = postCommand(writer, site.kind, site.name, index, args[0], args[1], args[2], args[3]);
+  int position = postCommand(writer, site.kind, site.name, index, args[0], args[1], args[2], args[3], site.line);
   float result = 0.0f;
   if (position < 0 || (wait && !waitCommandResult(writer, position, &result))) *stopped = true;
   return result;
@@ -60,6 +60,7 @@ void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& w
   limits.seed = seed;
   cScriptResult result = runScript(program, host, limits);
   if (result.outcome == ScriptOutcome::Failed) {
+    gScriptErrors.fetch_add(1, std::memory_order_relaxed);
     logMessage("%s:%d: %s", program.fileName.c_str(), result.line, result.message.c_str());
   }
 }
@@ -69,7 +70,7 @@ void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& w
 bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!readFileBytes(path, bytes, kMaxScriptBytes)) {
-    error = std::string(path) + ": cannot read the script";
+    error = std::string("kalvero: cannot read the script ") + path;
     return false;
   }
   cScriptError parseError;
@@ -83,7 +84,8 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
 bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed) {
   if (scriptRunner(engine)) return false;
   cRunnerHandle handle = startProducerThread(
-      [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); });
+      [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); },
+      program->fileName.c_str());
   if (!createScriptRunner(engine, 0, handle)) {
     handle.close(handle.owner);
     return false;

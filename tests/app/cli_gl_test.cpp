@@ -1,7 +1,10 @@
 // The program as a user runs it: exit codes, the one-line errors and the screenshot it writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -129,6 +132,130 @@ TEST(CliGl, TheSeededDemoMatchesItsOwnFirstFrameAndNotAnotherSeed) {
   EXPECT_EQ(run(demo + "--seed 3 --tolerance 2 --compare " + shot), 0);
   const std::string log = scratchPath("cli_demo_compare.txt");
   EXPECT_EQ(run(demo + "--seed 4 --tolerance 2 --compare " + shot + " 2>" + log), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A script that breaks while it runs: the runner's "script error" line, then the script's own
+// file and line, and an exit code a CI job can catch.
+TEST(CliGl, RunTimeScriptErrorsNameTheFileAndLineAndFailTheRun) {
+  struct Row { const char* body; const char* says; };
+  const Row rows[] = {
+      {"scene.wobble(1);\n", ":7: unrecognized command \"wobble\""},
+      {"o = load(\"ast9\");\n", ":7: no file named ast9 in "},
+  };
+  for (const Row& row : rows) {
+    const std::string script =
+        writeScript("cli_runtime.ks", std::string("x = 1;\n\n// six lines first\n\n\ny = 2;\n") + row.body + "sleep(100);\n");
+    const std::string err = scratchPath("cli_runtime.txt");
+    // The runner stops at the error, so the run ends by its frame count.
+    EXPECT_EQ(run("--headless --no-demo --size 64x48 --frames 300 --script " + script + " 2>" + err), 3) << row.body;
+    const std::string text = readText(err);
+    const size_t scriptError = text.find("script error\n");
+    const size_t where = text.find(script + row.says);
+    ASSERT_NE(scriptError, std::string::npos) << text;
+    ASSERT_NE(where, std::string::npos) << text;
+    EXPECT_LT(scriptError, where) << text;
+  }
+  const std::string err = scratchPath("cli_runtime.txt");
+  const std::string script = writeScript("cli_runtime_load.ks", "o = load(\"ast9\");\n");
+  run("--headless --no-demo --size 64x48 --frames 300 --script " + script + " 2>" + err);
+  EXPECT_NE(readText(err).find("(tried .gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .vert, .frag)"), std::string::npos)
+      << readText(err);
+}
+
+TEST(CliGl, MissingScriptsAndUnwritableOutputsAreRefusedBeforeStartUp) {
+  struct Row { std::string arguments; const char* says; };
+  const Row rows[] = {
+      {"--script /nonexistent.ks", "kalvero: cannot read the script /nonexistent.ks"},
+      {"--screenshot /nonexistent/dir/shot.png", "kalvero: --screenshot: cannot write /nonexistent/dir/shot.png"},
+      {"--compare x.png --diff /nonexistent/d.png", "kalvero: --diff: cannot write /nonexistent/d.png"},
+      {"--data /nonexistent", "kalvero: --data: the data directory /nonexistent does not exist"},
+      {"--samples 99", "kalvero: --samples needs a whole number from 0 to 16"},
+      {"--diff d.png", "kalvero: --diff needs --compare"},
+  };
+  for (const Row& row : rows) {
+    const std::string err = scratchPath("cli_refused.txt");
+    EXPECT_EQ(run("--headless --no-demo --frames 1 " + row.arguments + " 2>" + err), 2) << row.arguments;
+    EXPECT_EQ(readText(err), std::string(row.says) + "\n");
+  }
+  const std::string err = scratchPath("cli_refused.txt");
+  EXPECT_EQ(run("--headless --no-demo --frames 1 2>" + err, "KALVERO_DATA=/nonexistent "), 2);
+  EXPECT_NE(readText(err).find("KALVERO_DATA: the data directory /nonexistent"), std::string::npos);
+}
+
+TEST(CliGl, TheLogGetsParseErrorsAndTheMachineNoticeStaysOffTheTerminal) {
+  const std::string script = writeScript("cli_log_error.ks", "scene.fov(;\n");
+  const std::string log = scratchPath("cli_log.txt");
+  const std::string err = scratchPath("cli_log_err.txt");
+  EXPECT_EQ(run("--headless --no-demo --frames 1 --log " + log + " --script " + script + " 2>" + err), 2);
+  EXPECT_NE(readText(log).find(script + ":1:11:"), std::string::npos) << readText(log);
+
+  EXPECT_EQ(run("--headless --no-demo --frames 1 --log " + log + " 2>" + err), 0);
+  EXPECT_EQ(readText(err).find("anisotropic"), std::string::npos) << readText(err);
+  if (readText(log).find("anisotropic filtering is off on llvmpipe") == std::string::npos) {
+    EXPECT_EQ(readText(log), "") << "only llvmpipe gets the notice";
+  }
+}
+
+TEST(CliGl, CompareCountsTheDifferingPixelsAndDrawsThem) {
+  // The reference: black 64x48. The run: the right half cleared blue by a script.
+  const std::string reference = scratchPath("cli_diff_ref.png");
+  ASSERT_EQ(run("--headless --no-demo --frames 3 --size 64x48 --screenshot " + reference), 0);
+  const std::string err = scratchPath("cli_diff.txt");
+  EXPECT_EQ(run("--headless --no-demo --frames 3 --size 32x48 --compare " + reference + " 2>" + err), 1);
+  EXPECT_NE(readText(err).find("the frame is 32x48, the reference " + reference + " has another size (64x48)"),
+            std::string::npos)
+      << readText(err);
+
+  const std::string script = writeScript("cli_diff.ks", "scene.color(0, 0, 1);\nsleep(50);\nscene.stop();\n");
+  const std::string diff = scratchPath("cli_diff_out.png");
+  std::remove(diff.c_str());
+  EXPECT_EQ(run("--headless --no-demo --size 64x48 --frames 100000 --script " + script + " --compare " + reference +
+                " --diff " + diff + " 2>" + err),
+            1);
+  EXPECT_NE(readText(err).find("in 3072 of 3072 pixels, by up to 255"), std::string::npos) << readText(err);
+  cImage image = readPng(diff);
+  ASSERT_EQ(image.width, 64);
+  ASSERT_EQ(image.height, 48);
+  ASSERT_GE(image.components, 3);
+  EXPECT_EQ(image.pixels[0], 255);  // a differing pixel is red
+  EXPECT_EQ(image.pixels[1], 0);
+  EXPECT_EQ(image.pixels[2], 0);
+}
+
+TEST(CliGl, TheUsersDataDirectoryGetsTheImportedModelAndTheScreenshot) {
+  const std::string dir = scratchPath("cli_user_data");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/mine.obj") << "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string script = writeScript("cli_user_data.ks", "o = load(\"mine\");\nprint(o);\nscene.save();\nsleep(50);\nscene.stop();\n");
+  const std::string out = scratchPath("cli_user_data.txt");
+  const std::string err = scratchPath("cli_user_data_err.txt");
+  EXPECT_EQ(run("--headless --no-demo --size 64x48 --frames 100000 --data " + dir + " --script " + script + " >" + out +
+                " 2>" + err),
+            0)
+      << readText(err);
+  EXPECT_EQ(readText(out), "0\n");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/mine.gfx"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/screen1.png"));
+  EXPECT_NE(readText(err).find("screenshot saved to " + std::filesystem::canonical(dir).string() + "/screen1.png"),
+            std::string::npos)
+      << readText(err);
+}
+
+// Without multisampling the edges of the seeded demo's first frame come out hard: the frame
+// repeats itself but no longer matches the multisampled one.
+TEST(CliGl, SamplesZeroTurnsMultisamplingOff) {
+  const std::string shot = scratchPath("cli_samples0.png");
+  const std::string demo = "--headless --size 160x100 --frames 1 --seed 5 --tolerance 2 ";
+  ASSERT_EQ(run(demo + "--samples 0 --screenshot " + shot), 0);
+  EXPECT_EQ(run(demo + "--samples 0 --compare " + shot), 0);
+  const std::string err = scratchPath("cli_samples.txt");
+  EXPECT_EQ(run(demo + "--samples 4 --compare " + shot + " 2>" + err), 1);
+  EXPECT_EQ(run(demo + "--compare " + shot + " 2>" + err), 1) << "the default multisamples";
 }
 
 }  // namespace

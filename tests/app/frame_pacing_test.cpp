@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/main_loop.h"
+#include "app/overlays.h"
 #include "app/ticks.h"
 
 namespace {
@@ -114,6 +115,30 @@ TEST_F(FramePacingTest, FrameIsDueOnceTheIntervalHasElapsed) {
   EXPECT_FALSE(frameDue(*engine));
   engine->nowTick = 4;
   EXPECT_TRUE(frameDue(*engine));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoLine, SlowFramesShowMillisecondsInsteadOfZeroFramesASecond) {
+  cEngine engine;
+  engine.nowTick = 0;
+  engine.primitiveCount = 12;
+  char line[64];
+  for (int frame = 0; frame < 3; ++frame) {
+    engine.nowTick += 2500;  // a frame every 2.5 s
+    updateFrameStatistics(engine);
+  }
+  EXPECT_EQ(engine.fps, 0);
+  formatInfoLine(engine, line);
+  EXPECT_STREQ(line, "12 2500 ms/frame");
+  for (int frame = 0; frame < 40; ++frame) {
+    engine.nowTick += 40;  // back to 25 a second
+    updateFrameStatistics(engine);
+  }
+  formatInfoLine(engine, line);
+  EXPECT_STREQ(line, "12 @25");
 }
 
 }  // namespace

@@ -62,8 +62,14 @@ TEST_F(InputGlTest, DisabledKeyboardIgnoresKeysButEscapeStillCloses) {
   pumpMessages();
   EXPECT_FLOAT_EQ(e.viewTranslate[2], 0.0f);
   EXPECT_EQ(e.showInfo, 0);
+  // Escape's close is the very next message: the loop must not draw another frame first.
   pushKey(SDLK_ESCAPE);
-  pumpMessages();  // Escape posts a close message, which the same pump delivers
+  cMessage message;
+  ASSERT_TRUE(pollMessage(&message));
+  windowProcedure(message);
+  ASSERT_TRUE(pollMessage(&message));
+  EXPECT_EQ(message.kind, uint32_t(MSG_CLOSE));
+  windowProcedure(message);
   EXPECT_EQ(e.running, 0);
 }
 

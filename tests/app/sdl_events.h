@@ -38,16 +38,14 @@ inline void pushWheel(int y) {
   SDL_PushEvent(&event);
 }
 
-// Feeds every pending message to the window procedure. SDL ends each poll cycle at a sentinel,
-// so messages posted while handling (Escape's close) arrive in the next cycle: pump two.
+// Feeds every pending message to the window procedure, in one poll cycle as the main loop does:
+// a close posted while handling (Escape) must arrive in the same cycle.
 inline int pumpMessages() {
   int handled = 0;
   cMessage message;
-  for (int cycle = 0; cycle < 2; ++cycle) {
-    while (pollMessage(&message)) {
-      windowProcedure(message);
-      ++handled;
-    }
+  while (pollMessage(&message)) {
+    windowProcedure(message);
+    ++handled;
   }
   return handled;
 }

@@ -87,7 +87,7 @@ TEST_F(RingThreadTest, MillionRecordsCrossThreadsWithoutLossDuplicationOrReorder
   EXPECT_EQ(gBroken, 0);
   EXPECT_EQ(wrongResults, 0);
   EXPECT_EQ(overfullSteps, 0);
-  EXPECT_GE(steps, kMillion / kCommandRingSize);
+  EXPECT_GE(steps, int64_t(kMillion / kCommandRingSize));
 }
 
 }  // namespace

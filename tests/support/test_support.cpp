@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <GL/gl.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
