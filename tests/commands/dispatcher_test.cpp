@@ -9,6 +9,10 @@
 #include "command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
+#include "entities/skybox.h"
+#include "render/bloom.h"
+#include "render/blur.h"
+#include "render/glow.h"
 
 namespace {
 
@@ -85,14 +89,22 @@ TEST_F(DispatcherTest, PooledKindsAddressThePositionInsideTheirRange) {
 }
 
 TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
+  // Kinds with a command table read their record, so they get a real one; the baker's kind has
+  // no table yet and never reads its slot.
+  cSkybox skybox;
+  cBloom bloom;
+  cBlur blur;
+  cGlow glow;
   const struct {
     int kind;
     int slot;
-  } kinds[] = {{7, kSkyboxSlot}, {10, kBakerSlot}, {11, kBloomSlot}, {12, kBlurSlot}, {16, kGlowSlot}};
+    void* record;
+  } kinds[] = {{7, kSkyboxSlot, &skybox}, {10, kBakerSlot, &marker}, {11, kBloomSlot, &bloom},
+               {12, kBlurSlot, &blur},    {16, kGlowSlot, &glow}};
   for (const auto& k : kinds) {
     int32_t result = 0;
     EXPECT_EQ(dispatch(k.kind, "nosuchword", 0.0f, result), 0) << "empty slot " << k.slot;
-    engine->slots[k.slot] = &marker;
+    engine->slots[k.slot] = k.record;
     EXPECT_NE(dispatch(k.kind, "nosuchword", 5.0f, result), 0) << "filled slot " << k.slot;
     for (const auto& other : kinds) {
       if (other.kind == k.kind) continue;
