@@ -16,7 +16,7 @@
 namespace {
 
 GLuint glNameOf(const cEngine& engine, int texture) {
-  return texture >= 0 && texture < kTextureTableSize ? engine.textures[texture].glName : 0;
+  return texture > 0 && texture < kTextureTableSize ? engine.textures[texture].glName : 0;
 }
 
 // One pass of the tap blur along one axis, drawn and copied back.
@@ -233,7 +233,7 @@ int createSquareTexture(cEngine& engine, int size) {
 }
 
 bool textureExists(const cEngine& engine, int texture) {
-  return texture >= 0 && texture < kTextureTableSize && engine.textures[texture].used &&
+  return texture > 0 && texture < kTextureTableSize && engine.textures[texture].used &&
          engine.textures[texture].glName != 0;
 }
 

@@ -83,7 +83,8 @@ int createSquareTexture(cEngine& engine, int size);
 // one log line naming `who`, when the table is full; the texture stays 0 then.
 bool fitSquareTexture(cEngine& engine, int32_t& texture, int size, const char* who);
 
-// The texture's table entry holds a texture (a used entry with a GL name).
+// The texture's table entry holds a texture (a used entry with a GL name). Entry 0 means "none"
+// to the effects even while the font holds it, so it never counts.
 bool textureExists(const cEngine& engine, int texture);
 
 // The effects' rows of the new, delete and status tables: the single effect is made, deleted or
@@ -114,16 +115,24 @@ int runEffectCommand(const cCommandWord<void (*)(Effect&, const cCommandValues&)
   return 0;
 }
 
+// Taps per blur direction: every tap is a texture-sized quad, so a script's 1e9 would stall the
+// frame loop; 64 is far past any useful blur.
+constexpr int kMaxBlurTaps = 64;
+inline int clampTaps(float value) {
+  const int taps = toInt(value);
+  return taps < 0 ? 0 : (taps > kMaxBlurTaps ? kMaxBlurTaps : taps);
+}
+
 // "settings", "numelems" and "offset" of the glow and the bloom, which name their fields alike.
 template <typename Effect>
 void commandSettings(Effect& effect, const cCommandValues& values) {
   effect.size = toInt(values.args[0]);
-  effect.numElems = toInt(values.args[1]);
+  effect.numElems = clampTaps(values.args[1]);
   effect.offset = toInt(values.args[2]);
 }
 template <typename Effect>
 void commandNumElems(Effect& effect, const cCommandValues& values) {
-  effect.numElems = toInt(values.args[0]);
+  effect.numElems = clampTaps(values.args[0]);
 }
 template <typename Effect>
 void commandOffset(Effect& effect, const cCommandValues& values) {

@@ -21,6 +21,8 @@
 #include "commands/lifecycle_commands.h"
 #include "render/bloom.h"
 #include "render/blur.h"
+#include "render/effect_passes.h"
+#include "render/gl_state.h"
 #include "render/glow.h"
 #include "render/image_decode.h"
 #include "render/textures.h"
@@ -304,6 +306,11 @@ TEST_F(ScreenEffectsGlTest, LifecycleRowsAndCommandWords) {
   send(11, "offset", -1.5f);
   EXPECT_EQ(bloom.numElems, 2);
   EXPECT_EQ(bloom.offset, -1);
+  send(11, "numelems", 1e9f);  // every tap is a quad: a huge count would stall the frame loop
+  EXPECT_EQ(bloom.numElems, kMaxBlurTaps);
+  send(11, "settings", 256, -3, 3);
+  EXPECT_EQ(bloom.numElems, 0);
+  send(11, "numelems", 2);
 
   send(16, "settings", 128, 2, 5);
   send(16, "color", 1, 0, 0, 0.6f);
@@ -396,6 +403,33 @@ TEST_F(ScreenEffectsGlTest, BloomKeepsItsTextureAcrossModes) {
   send(11, "fullscreen", 0);
   frame();
   EXPECT_EQ(bloom.bloomTexture, texture);
+}
+
+// Entry 0 is the font's in a running engine and "none" to the effects: a new full-screen bloom,
+// whose update runs before its first capture has made its textures, must not draw into it.
+TEST_F(ScreenEffectsGlTest, FullScreenBloomLeavesEntryZeroAlone) {
+  const GLuint fontName = e.textures[0].glName;
+  const auto entryZeroPixels = [&] {
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, fontName);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    forgetTrackedState();
+    return pixels;
+  };
+  const std::vector<uint8_t> before = entryZeroPixels();
+  ASSERT_FALSE(before.empty());
+  startBloom(true);
+  frame();
+  frame();
+  const cBloom& bloom = *bloomEffect(e);
+  EXPECT_GT(bloom.bloomTexture, 0);
+  EXPECT_GT(bloom.frameTexture, 0);
+  EXPECT_EQ(e.textures[0].glName, fontName);
+  EXPECT_TRUE(entryZeroPixels() == before);
 }
 
 // A capture texture too small for a grown view is replaced by a larger one: the table holds one
