@@ -407,19 +407,23 @@ bool isLater(const timespec& a, const timespec& b) {
 }
 
 // A gfx file written after an import is a cache of its source: it is stale when the 3ds or obj
-// file beside it was changed since. A gfx file with no source beside it is never stale.
-bool modelFileIsStale(const char* dir, const char* name, const char* modelFile) {
+// file the chain would import in its place (in its own directory or a later one: imports from the
+// built-in data are written to the user's) was changed since. Returns that source's directory, or
+// -1 when the gfx file is current or has no source at all.
+int staleSourceDirectory(const char* const* dirs, int from, int count, const char* name, const char* modelFile) {
   timespec written{};
-  if (!modificationTime(modelFile, written)) return false;
-  for (const char* extension : {"3ds", "obj"}) {
-    char source[kPathSize];
-    timespec changed{};
-    if (modelPath(dir, name, extension, source) && modificationTime(source, changed) && isLater(changed, written)) {
+  if (!modificationTime(modelFile, written)) return -1;
+  for (int d = from; d < count; ++d) {
+    for (const char* extension : {"3ds", "obj"}) {
+      char source[kPathSize];
+      timespec changed{};
+      if (!modelPath(dirs[d], name, extension, source) || !modificationTime(source, changed)) continue;
+      if (!isLater(changed, written)) return -1;
       logMessage("model %s: %s is newer, imported again", modelFile, source);
-      return true;
+      return d;
     }
   }
-  return false;
+  return -1;
 }
 
 // An OBJ's material library, looked up like every data file: "<name>.<extension>" in the user's
@@ -505,7 +509,12 @@ bool readModelFile(cObject& object, const char* path, const cTextureLoader& text
     logMessage("*** warning %s will be updated ***", path);
     computeVertexNormals(object);
     computeTangents(object, true);
-    if (object.engine) writeModelFile(object, path, *object.engine);
+    // Written where every file the engine makes goes (the user's data directory when there is one).
+    char target[kPathSize];
+    if (object.engine && (!object.name[0] || !writableDataPath(*object.engine, object.name, "gfx", target) ||
+                          !writeModelFile(object, target, *object.engine))) {
+      logMessage("model %s: cannot write its updated gfx file", path);
+    }
   }
   return true;
 }
@@ -556,10 +565,10 @@ bool loadModel(cObject& object, const char* name) {
   for (int d = 0; d < dirCount && !fromModelFile && !imported; ++d) {
     char modelFile[kPathSize];
     const bool haveModelFile = modelPath(dirs[d], name, "gfx", modelFile) && fileExists(modelFile);
-    imported = haveModelFile && modelFileIsStale(dirs[d], name, modelFile) &&
-               importModel(object, dirs[d], name, textures, path);
+    const int sourceDir = haveModelFile ? staleSourceDirectory(dirs, d, dirCount, name, modelFile) : -1;
+    imported = sourceDir >= 0 && importModel(object, dirs[sourceDir], name, textures, path);
     fromModelFile = !imported && haveModelFile && readModelFile(object, modelFile, textures);
-    imported = imported || (!fromModelFile && importModel(object, dirs[d], name, textures, path));
+    imported = imported || (!fromModelFile && sourceDir != d && importModel(object, dirs[d], name, textures, path));
   }
   if (!fromModelFile && !imported) return false;
   if (imported) computeVertexNormals(object);

@@ -2,6 +2,7 @@
 // built-in ones of the same names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +79,13 @@ TEST_F(UserDataGlTest, TheUsersModelWinsAndItsGfxIsWrittenBesideIt) {
   std::filesystem::remove(builtin + "shape.gfx");
   EXPECT_EQ(vertexCountOf("shape"), 4);
   EXPECT_FALSE(bytesOf(user + "shape.gfx").empty());
+  EXPECT_TRUE(bytesOf(builtin + "shape.gfx").empty());
+  // That gfx is a cache of the built-in source: an edit there is imported again.
+  std::ofstream(builtin + "shape.obj") << "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n";
+  const auto later = std::filesystem::last_write_time(user + "shape.gfx") + std::chrono::seconds(2);
+  std::filesystem::last_write_time(builtin + "shape.obj", later);
+  EXPECT_EQ(vertexCountOf("shape"), 3) << "the edited built-in source replaces the user's stale gfx";
+  EXPECT_EQ(vertexCountOf("shape"), 3) << "read back from the rewritten gfx";
   EXPECT_TRUE(bytesOf(builtin + "shape.gfx").empty());
 }
 
