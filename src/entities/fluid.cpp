@@ -96,7 +96,13 @@ void commandActive(cFluide& fluid, const cCommandValues& v) { fluid.active = v.a
 void commandDefobj(cFluide& fluid, const cCommandValues& v) { bindFluidGrid(fluid, toInt(v.args[0]), toInt(v.args[1])); }
 
 void commandSpeed(cFluide& fluid, const cCommandValues& v) {
-  fluid.stepInterval = toInt(v.args[0]);
+  const int32_t interval = toInt(v.args[0]);
+  // Below 1 ms the fixed-step solver would run once a pass, at the frame rate's pace.
+  if (interval < 1) {
+    logMessage("cFluide: speed needs an interval of at least 1 ms (got %d); kept %d", interval, fluid.stepInterval);
+    return;
+  }
+  fluid.stepInterval = interval;
   fluid.nextStep = fluid.engine->nowTick + uint32_t(fluid.stepInterval);
 }
 
@@ -230,10 +236,10 @@ bool setFluidWaveWeight(cFluide& fluid, float waveWeight) {
 int stepFluid(cFluide& fluid) {
   if (!fluid.active) return 0;
   cEngine& engine = *fluid.engine;
+  cMeshGroup* grid = boundGrid(fluid);  // first, as for water
+  if (!grid) return 0;
   const cObject* carrier = objectAt(engine, fluid.object);
   if (!carrier || !carrier->active) return 0;
-  cMeshGroup* grid = boundGrid(fluid);
-  if (!grid) return 0;
   if (fluid.sourcesEnd == 0) fluid.sourcesEnd = engine.nowTick + uint32_t(fluid.duration);
   if (fluid.nextStep == 0) fluid.nextStep = engine.nowTick + uint32_t(fluid.stepInterval);
   fluid.time += fluid.timeStep;

@@ -95,8 +95,16 @@ void commandActive(cWater& water, const cCommandValues& v) { water.active = toFl
 void commandDefobj(cWater& water, const cCommandValues& v) { bindWaterGrid(water, toInt(v.args[0]), toInt(v.args[1])); }
 
 void commandSpeed(cWater& water, const cCommandValues& v) {
-  water.stepInterval = toInt16(v.args[0]);
-  water.waveInterval = toInt16(v.args[1]);
+  const int16_t step = toInt16(v.args[0]);
+  const int16_t wave = toInt16(v.args[1]);
+  // An interval below 1 ms would step on every pass, tying the motion to the frame rate.
+  if (step < 1 || wave < 1) {
+    logMessage("cWater: speed needs intervals of at least 1 ms (got %d and %d); kept %d and %d", step, wave,
+               water.stepInterval, water.waveInterval);
+    return;
+  }
+  water.stepInterval = step;
+  water.waveInterval = wave;
   water.nextStep = water.engine->nowTick + uint32_t(int32_t(water.stepInterval));
   water.nextWave = water.engine->nowTick + uint32_t(int32_t(water.waveInterval));
 }
@@ -219,10 +227,12 @@ void makeWave(cWater& water) {
 int stepWater(cWater& water) {
   if (!water.active) return 0;
   cEngine& engine = *water.engine;
-  const cObject* carrier = objectAt(engine, water.object);
-  if (!carrier || !carrier->active) return 0;
+  // The grid first: a deleted carrier unbinds the surface instead of leaving it to whatever
+  // object takes the position next.
   cMeshGroup* grid = boundGrid(water);
   if (!grid) return 0;
+  const cObject* carrier = objectAt(engine, water.object);
+  if (!carrier || !carrier->active) return 0;
   if (tickBefore(engine.nowTick, water.nextStep)) return 0;
   water.nextStep = engine.nowTick + uint32_t(int32_t(water.stepInterval));
   if (tickBefore(water.nextWave, engine.nowTick)) {

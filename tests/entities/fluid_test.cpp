@@ -290,6 +290,9 @@ TEST_F(FluidTest, CommandsSetTheirFieldsAndNewDeleteStatusFollowThePool) {
   command(fluid, "speed", {25.0f});
   EXPECT_EQ(fluid.stepInterval, 25);
   EXPECT_EQ(fluid.nextStep, 7025u);
+  command(fluid, "speed", {0.0f});  // would step once a pass: refused
+  EXPECT_EQ(fluid.stepInterval, 25);
+  EXPECT_EQ(fluid.nextStep, 7025u);
   fluid.sourcesOn = 0;
   fluid.sourcesEnd = 1234;
   command(fluid, "duration", {750.0f});

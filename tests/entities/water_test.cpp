@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "commands/command_test_support.h"
@@ -227,6 +228,13 @@ TEST_F(WaterTest, DisturbanceComesWhenItsIntervalHasPassed) {
   ASSERT_EQ(stepWater(water), 1);
   EXPECT_FLOAT_EQ(gridHeight(grid, 5, 2, 2), 5.0f - 1.0f);  // set, then one step of decay
   EXPECT_EQ(water.nextWave, 20070u);
+  // Intervals below 1 ms would step on every pass: refused, the schedule kept.
+  for (const auto& bad : {std::pair{0.0f, 30.0f}, std::pair{10.0f, -5.0f}}) {
+    command(water, "speed", {bad.first, bad.second});
+    EXPECT_EQ(water.stepInterval, 10);
+    EXPECT_EQ(water.waveInterval, 30);
+    EXPECT_EQ(water.nextWave, 20070u);
+  }
 }
 
 // ---- normals ----
