@@ -181,8 +181,8 @@ void drawFinalPasses(cEngine& engine) {
   if (cBlur* blur = blurEffect(engine)) blurCapture(*blur);
 }
 
-void afterSwapPasses(cEngine&) {
-  // Effects that carry a capture into the next frame update it here once they exist. The
-  // full-screen bloom does not: its update draws into the back buffer, which must hold the
-  // presented frame between frames, so it runs first among the next frame's pre-passes.
+void afterSwapPasses(cEngine& engine) {
+  // The full-screen bloom does not update here: its update draws into the back buffer, which must
+  // hold the presented frame between frames, so it runs first among the next frame's pre-passes.
+  endShadowFrame(engine);
 }

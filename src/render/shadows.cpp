@@ -202,11 +202,20 @@ int buildVolume(cShadow& shadow) {
 
 // ---- per frame ----
 
+void endShadowFrame(cEngine& engine) {
+  for (int i = 0; i < engine.shadowCount; ++i) {
+    if (cShadow* shadow = shadowAt(engine, i)) shadow->builtThisFrame = 0;
+  }
+}
+
 void stencilPass(cShadow& shadow) {
   if (!shadow.active || !shadow.engine->stencilEffects) return;
   cObject *mesh = nullptr, *placement = nullptr;
   if (!shadowObjects(shadow, mesh, placement)) return;
-  if (placement->updateFlag) buildVolume(shadow);
+  if (placement->updateFlag && !shadow.builtThisFrame) {
+    buildVolume(shadow);
+    shadow.builtThisFrame = 1;
+  }
   if (shadow.displayList == 0) return;
   glPushAttrib(kSavedBits);
   beginObjectTransform(*placement);

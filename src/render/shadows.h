@@ -23,6 +23,7 @@ struct cShadow {
   GLuint displayList = 0;       // the volume's quads; 0 = none
   float color[4] = {0.0f, 0.0f, 0.0f, 0.6f};
   uint8_t missingLogged = 0;    // the missing-object line was logged since the objects were last set
+  uint8_t builtThisFrame = 0;   // the volume was rebuilt in the frame being drawn; cleared after the swap
 };
 
 // ---- lifetime ----
@@ -43,6 +44,9 @@ void buildAdjacency(cShadow& shadow);
 // `noLight`, else the switched-on ones), while the shadow is active. Returns the quads emitted
 // (each also adds 2 to primitiveCount); 0 when inactive or an object is missing.
 int buildVolume(cShadow& shadow);
+// After the swap: the next frame may rebuild every volume once. The scene is drawn several times
+// a frame (effects' pre-passes, live views, stereo) while the volumes stay the same.
+void endShadowFrame(cEngine& engine);
 
 // ---- per frame ----
 // Counts the volume into the stencil buffer (depth-pass: front faces increment, back faces

@@ -96,6 +96,30 @@ TEST_F(ShadowsGlTest, ACubeLitFromAboveDarkensTheFloorUnderItOnly) {
   EXPECT_PIXEL(pixelAt(-2.5f, 0, 0), shaded);
 }
 
+// Effects draw the scene several times a frame; the volume is rebuilt once, in the first of them.
+TEST_F(ShadowsGlTest, AVolumeIsRebuiltOnceAFrameWhateverTheScenePasses) {
+  lookDown();
+  floorQuad();
+  cObject& cube = cubeAbove(0, 0);
+  newLight(30, 50, 0);
+  cShadow& shadow = newShadow(cube);
+  command(shadow, "active");
+  drawFrame();
+  int submitted[3] = {};
+  for (int frame = 0; frame < 2; ++frame) {
+    cube.updateFlag = 1;  // the placement object moved, or the view changed
+    for (int& count : submitted) {
+      e.primitiveCount = 0;
+      setupMonoView(e);
+      drawOpaquePass(e);
+      count = e.primitiveCount;
+    }
+    EXPECT_GT(submitted[0], submitted[1]) << "the first pass builds the volume's quads";
+    EXPECT_EQ(submitted[1], submitted[2]) << "later passes of the frame reuse them";
+    endShadowFrame(e);
+  }
+}
+
 TEST_F(ShadowsGlTest, TwoShadowsBothDrawInTheHigherNumberedOnesColour) {
   lookDown();
   floorQuad();

@@ -14,6 +14,7 @@
 
 #include "app/frame_passes.h"
 #include "commands/gl_pixels.h"
+#include "render/shadows.h"
 #include "scene/lights.h"
 #include "scene/object.h"
 #include "support/box_meshes.h"
@@ -92,6 +93,7 @@ struct StencilSceneTest : ::testing::Test {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     setupMonoView(e);
     drawOpaquePass(e);
+    endShadowFrame(e);  // as after the swap
   }
 
   // The pixel showing world point (x, y, z) (engine coordinates) through the last frame's camera.
