@@ -144,7 +144,8 @@ void averageCornerBases(cMeshGroup& group, std::vector<int32_t>& uses) {
 
 void computeVertexNormals(cObject& object) {
   const bool clockwise = object.frontFace == GL_CW;
-  std::vector<int32_t> uses;
+  // Kept between calls: deforms recompute normals at every step, and the engine draws on one thread.
+  static std::vector<int32_t> uses;
   for (cMeshGroup& group : object.groups) {
     computeFaceNormals(group, clockwise);
     averageFaceNormals(group, uses);

@@ -120,6 +120,13 @@ void uploadBuffer(GLenum target, GLuint name, const void* data, size_t bytes) {
   ext::glBufferDataARB(target, GLsizeiptrARB(bytes), data, GL_DYNAMIC_DRAW_ARB);
 }
 
+// The same bytes as the buffer already holds, sent into its existing storage.
+void refillBuffer(GLenum target, GLuint name, const void* data, size_t bytes) {
+  if (!name || !ext::glBufferSubDataARB) return uploadBuffer(target, name, data, bytes);
+  ext::glBindBufferARB(target, name);
+  ext::glBufferSubDataARB(target, 0, GLsizeiptrARB(bytes), data);
+}
+
 template <typename T>
 size_t byteSize(const std::vector<T>& values) {
   return values.size() * sizeof(T);
@@ -335,9 +342,10 @@ void scaleMesh(cObject& object, float sx, float sy, float sz) {
   computeBoundingBoxes(object);
   updateTransform(object);
   computeVertexNormals(object);
+  // The sizes stay: the buffers are refilled in place, not made anew (deforms scale every step).
   for (cMeshGroup& group : object.groups) {
-    uploadBuffer(GL_ARRAY_BUFFER_ARB, group.bufPositions, group.positions.data(), byteSize(group.positions));
-    uploadBuffer(GL_ARRAY_BUFFER_ARB, group.bufNormals, group.normals.data(), byteSize(group.normals));
+    refillBuffer(GL_ARRAY_BUFFER_ARB, group.bufPositions, group.positions.data(), byteSize(group.positions));
+    refillBuffer(GL_ARRAY_BUFFER_ARB, group.bufNormals, group.normals.data(), byteSize(group.normals));
   }
   object.updateFlag = 1;
 }
