@@ -509,10 +509,7 @@ bool readModelFile(cObject& object, const char* path, const cTextureLoader& text
     logMessage("*** warning %s will be updated ***", path);
     computeVertexNormals(object);
     computeTangents(object, true);
-    // Written where every file the engine makes goes (the user's data directory when there is one).
-    char target[kPathSize];
-    if (object.engine && (!object.name[0] || !writableDataPath(*object.engine, object.name, "gfx", target) ||
-                          !writeModelFile(object, target, *object.engine))) {
+    if (object.engine && !writeModelFile(object, path, *object.engine)) {
       logMessage("model %s: cannot write its updated gfx file", path);
     }
   }
