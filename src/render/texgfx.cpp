@@ -89,9 +89,11 @@ void releaseFramebuffer(cTexgfx& effect) {
 }
 
 // Binds the effect's framebuffer of width x height; false (nothing bound) when framebuffers are
-// missing or incomplete, and the view goes to the back buffer instead.
+// missing or incomplete, and the view goes to the back buffer instead. A size that failed is not
+// tried again (nor logged again) while the texture keeps it.
 bool bindTarget(cTexgfx& effect, int width, int height) {
   if (!ext::glGenFramebuffers) return false;
+  if (effect.refusedSize[0] == width && effect.refusedSize[1] == height) return false;
   if (effect.framebufferSize[0] != width || effect.framebufferSize[1] != height) {
     releaseFramebuffer(effect);
     GLuint buffers[2] = {};
@@ -113,6 +115,8 @@ bool bindTarget(cTexgfx& effect, int width, int height) {
     if (ext::glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       ext::glBindFramebuffer(GL_FRAMEBUFFER, 0);
       releaseFramebuffer(effect);
+      effect.refusedSize[0] = width;
+      effect.refusedSize[1] = height;
       logMessage("texgfx: no framebuffer of %d x %d; live views use the back buffer", width, height);
       return false;
     }

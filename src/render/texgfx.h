@@ -47,6 +47,7 @@ struct cTexgfx {
   GLuint colourBuffer = 0;       //   its colour renderbuffer
   GLuint depthStencil = 0;       //   its depth and stencil renderbuffer
   int32_t framebufferSize[2] = {};
+  int32_t refusedSize[2] = {};   // size no framebuffer could be made of: the back buffer serves it
 };
 
 // ---- lifetime ----

@@ -306,6 +306,38 @@ TEST_F(TexgfxGlTest, PlanarViewShowsTheCubeItLooksAtAfterEachRenderInterval) {
   EXPECT_TRUE(nearPixel(frameMiddle(), kGreen, 1, false));
 }
 
+// A driver that makes no framebuffer of the texture's size: counts how often one is asked for.
+int framebufferChecks = 0;
+GLenum APIENTRY refuseFramebuffer(GLenum) {
+  ++framebufferChecks;
+  return GL_FRAMEBUFFER_UNSUPPORTED;
+}
+
+TEST_F(TexgfxGlTest, AFramebufferThatCannotBeMadeIsTriedOnceAndTheBackBufferServes) {
+  const TexIndex white = solidTexture(255, 255, 255);
+  const TexIndex screen = solidTexture(0, 0, 0, 64);
+  object({facingCamera(20)}, 0, 0, -50, screen);
+  const int mirror = objects.back();
+  cObject& cube = object(cubeFaces(50), 0, 0, 300, white);
+  setSurfaceColor(cube, 0, 0, 1, 0, 0, 1);
+  ASSERT_EQ(newEffect(float(mirror)), 0);
+  dispatch(2, "angle", 0, 0, 180, 0);
+  dispatch(2, "reflect", 0, 10, 0, -1);
+  dispatch(2, "active", 0, 1);
+  const PFNGLCHECKFRAMEBUFFERSTATUSPROC driverCheck = ext::glCheckFramebufferStatus;
+  ext::glCheckFramebufferStatus = refuseFramebuffer;
+  framebufferChecks = 0;
+  frame();  // finds the mirror in view
+  for (uint32_t after = 10; after <= 50; after += 10) {
+    e.nowTick = kStartTick + after;
+    frame();
+  }
+  ext::glCheckFramebufferStatus = driverCheck;
+  EXPECT_EQ(framebufferChecks, 1) << "one attempt for the texture's size";
+  EXPECT_EQ(texgfxAt(e, 0)->framebuffer, 0u);
+  EXPECT_TRUE(nearPixel(texel(screen, 32, 32), kRed, 1, false)) << texel(screen, 32, 32);
+}
+
 TEST_F(TexgfxGlTest, TargetAboveThousandRendersIntoThatTextureIndex) {
   const TexIndex white = solidTexture(255, 255, 255);
   const TexIndex own = solidTexture(0, 0, 0, 16);
