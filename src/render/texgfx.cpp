@@ -391,10 +391,17 @@ void updateTexgfx(cTexgfx& effect) {
   }
 }
 
+void decideTexgfxRender(cTexgfx& effect) {
+  effect.renderDue = 0;
+  if (!effect.active || !effect.render) return;
+  effect.renderDue = readyToRender(effect, findSite(effect)) ? 1 : 0;
+}
+
 int renderTexgfx(cTexgfx& effect) {
-  if (!effect.active || !effect.render) return 0;
+  if (!effect.renderDue) return 0;
+  effect.renderDue = 0;
   const cEffectSite site = findSite(effect);
-  if (!readyToRender(effect, site)) return 0;
+  if (!site.surface) return 0;
   return effect.target == kTargetCubeMap ? renderCubeMap(effect, site) : renderPlanar(effect, site);
 }
 

@@ -346,6 +346,17 @@ TEST_F(TexgfxGlTest, AFramebufferThatCannotBeMadeIsTriedOnceAndTheBackBufferServ
   EXPECT_TRUE(nearPixel(texel(screen, 32, 32), kRed, 1, false)) << texel(screen, 32, 32);
 }
 
+TEST_F(TexgfxGlTest, EachMirrorOnScreenRendersWhateverTheOtherMirrorsViewSees) {
+  // Both mirrors are on screen; neither sees the other, whose view looks the other way.
+  cubeBehindCamera(1, 0, 0);
+  const TexIndex first = mirror(0, 10), second = mirror(30, 10);
+  frame();  // finds the mirrors in view
+  e.nowTick = kStartTick + 10;
+  frame();
+  EXPECT_TRUE(nearPixel(texel(first, 32, 32), kRed, 1, false)) << texel(first, 32, 32);
+  EXPECT_TRUE(nearPixel(texel(second, 32, 32), kRed, 1, false)) << texel(second, 32, 32);
+}
+
 TEST_F(TexgfxGlTest, TargetAboveThousandRendersIntoThatTextureIndex) {
   const TexIndex white = solidTexture(255, 255, 255);
   const TexIndex own = solidTexture(0, 0, 0, 16);
