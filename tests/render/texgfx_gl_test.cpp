@@ -357,6 +357,27 @@ TEST_F(TexgfxGlTest, EachMirrorOnScreenRendersWhateverTheOtherMirrorsViewSees) {
   EXPECT_TRUE(nearPixel(texel(second, 32, 32), kRed, 1, false)) << texel(second, 32, 32);
 }
 
+TEST_F(TexgfxGlTest, AViewThroughTheFramebufferLeavesTheWindowsBuffersAsTheyWere) {
+  cubeBehindCamera(1, 0, 0);
+  const TexIndex screen = mirror(0, 10);
+  frame();  // finds the mirror in view
+  GLint drawBefore = 0, readBefore = 0;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawBefore);
+  glGetIntegerv(GL_READ_BUFFER, &readBefore);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  e.nowTick = kStartTick + 10;
+  drawPrePasses(e);
+  ASSERT_NE(texgfxAt(e, 0)->framebuffer, 0u) << "drawn through the effect's framebuffer";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GLint drawAfter = 0, readAfter = 0;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawAfter);
+  glGetIntegerv(GL_READ_BUFFER, &readAfter);
+  EXPECT_EQ(drawAfter, drawBefore);
+  EXPECT_EQ(readAfter, readBefore);
+  EXPECT_TRUE(nearPixel(texel(screen, 32, 32), kRed, 1, false)) << texel(screen, 32, 32);
+}
+
 TEST_F(TexgfxGlTest, TargetAboveThousandRendersIntoThatTextureIndex) {
   const TexIndex white = solidTexture(255, 255, 255);
   const TexIndex own = solidTexture(0, 0, 0, 16);
