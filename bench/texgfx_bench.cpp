@@ -155,8 +155,10 @@ void BM_LiveTextures(benchmark::State& state) {
   setProjection(*engine, engine->nearClip, engine->farClip, 90.0f);
   frame(*engine);  // visibility of the mirror for the first pre-pass
   planarEffect.active = cubeEffect.active = 1;
+  decideTexgfxRender(planarEffect);
   const int planarDrew = renderTexgfx(planarEffect);
   frame(*engine);  // the planar view left the visibility of its own camera behind
+  decideTexgfxRender(cubeEffect);
   if (planarDrew != 1 || renderTexgfx(cubeEffect) != 1) {
     state.SkipWithError("the live views do not render");
     return;
@@ -176,8 +178,10 @@ void BM_LiveTextures(benchmark::State& state) {
     timed(0, [&] { frame(*engine); });
     timed(1, [&] { extra.draw(*engine); });
     frame(*engine);
+    decideTexgfxRender(planarEffect);
     timed(2, [&] { renderTexgfx(planarEffect); });
     frame(*engine);
+    decideTexgfxRender(cubeEffect);
     timed(3, [&] { renderTexgfx(cubeEffect); });
   }
   double median[4];

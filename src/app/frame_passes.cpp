@@ -71,9 +71,13 @@ void drawPrePasses(cEngine& engine) {
   cBloom* bloom = bloomEffect(engine);
   // The full-screen bloom's update of the last frame: see bloom.cpp for why it waits until now.
   if (bloom && bloom->fullscreen) bloomUpdate(*bloom);
+  // Which live views render is decided from the visibility the last main pass left, before any
+  // view overwrites it with its own.
   for (int i = 0; i < engine.texgfxCount; ++i) {
-    cTexgfx* effect = texgfxAt(engine, i);
-    if (effect && effect->render) renderTexgfx(*effect);
+    if (cTexgfx* effect = texgfxAt(engine, i)) decideTexgfxRender(*effect);
+  }
+  for (int i = 0; i < engine.texgfxCount; ++i) {
+    if (cTexgfx* effect = texgfxAt(engine, i)) renderTexgfx(*effect);
   }
   if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
   if (cGlow* glow = glowEffect(engine)) glowPrepass(*glow);

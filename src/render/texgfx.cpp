@@ -88,10 +88,12 @@ void releaseFramebuffer(cTexgfx& effect) {
   effect.framebufferSize[0] = effect.framebufferSize[1] = 0;
 }
 
-// Binds the effect's framebuffer of width x height; false (nothing bound) when framebuffers are
-// missing or incomplete, and the view goes to the back buffer instead.
-bool bindTarget(cTexgfx& effect, int width, int height) {
+// Makes the effect's framebuffer of width x height, leaving the window's bound; false when
+// framebuffers are missing or incomplete, and the view goes to the back buffer instead. A size
+// that failed is not tried again (nor logged again) while the texture keeps it.
+bool prepareTarget(cTexgfx& effect, int width, int height) {
   if (!ext::glGenFramebuffers) return false;
+  if (effect.refusedSize[0] == width && effect.refusedSize[1] == height) return false;
   if (effect.framebufferSize[0] != width || effect.framebufferSize[1] != height) {
     releaseFramebuffer(effect);
     GLuint buffers[2] = {};
@@ -110,20 +112,17 @@ bool bindTarget(cTexgfx& effect, int width, int height) {
     ext::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, effect.depthStencil);
     effect.framebufferSize[0] = width;
     effect.framebufferSize[1] = height;
-    if (ext::glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      ext::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool complete = ext::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    ext::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
       releaseFramebuffer(effect);
+      effect.refusedSize[0] = width;
+      effect.refusedSize[1] = height;
       logMessage("texgfx: no framebuffer of %d x %d; live views use the back buffer", width, height);
       return false;
     }
-    return true;
   }
-  ext::glBindFramebuffer(GL_FRAMEBUFFER, effect.framebuffer);
   return true;
-}
-
-void unbindTarget(bool bound) {
-  if (bound) ext::glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // Copies the lower-left width x height of what was drawn into `face` of texture `name`.
@@ -171,17 +170,22 @@ void setMultisample(const cEngine& engine, bool on) {
   }
 }
 
-// Starts an off-screen view of width x height: multisampling off, every attribute pushed.
-void beginView(cEngine& engine, int width, int height) {
+// Starts an off-screen view of width x height: multisampling off, every attribute pushed, then
+// `framebuffer` bound (0: the view goes to the back buffer). Pushed while the window's
+// framebuffer is bound, the draw and read buffers come back as the window's, valid for it.
+void beginView(cEngine& engine, int width, int height, GLuint framebuffer) {
   setMultisample(engine, false);
   glPushAttrib(0xfffff);
+  if (framebuffer) ext::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   engine.viewWidth = int16_t(width);
   engine.viewHeight = int16_t(height);
   resizeView(engine, width, height, 0.0f);
 }
 
-// Puts the camera, the drawing area, the projection and the viewport back.
-void endView(cEngine& engine, const cSavedView& saved) {
+// Binds the window's framebuffer again, then puts the attributes, the camera, the drawing area,
+// the projection and the viewport back.
+void endView(cEngine& engine, const cSavedView& saved, bool offscreen) {
+  if (offscreen) ext::glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glPopAttrib();
   forgetTrackedState();  // the pop changed GL behind the tracker
   std::memcpy(engine.viewTranslate, saved.translate, sizeof saved.translate);
@@ -212,8 +216,8 @@ int renderPlanar(cTexgfx& effect, const cEffectSite& site) {
   }
   effect.nextRender = engine.nowTick + uint32_t(effect.renderInterval);
   cTexture& texture = engine.textures[destination];
-  const bool bound = bindTarget(effect, texture.width, texture.height);
-  if (!bound && (engine.viewWidth < texture.width || engine.viewHeight < texture.height)) {
+  const bool offscreen = prepareTarget(effect, texture.width, texture.height);
+  if (!offscreen && (engine.viewWidth < texture.width || engine.viewHeight < texture.height)) {
     resetRenderTexture(engine, TexIndex(destination), false);
   }
   sampleLevelZeroOnly(GL_TEXTURE_2D, texture.glName);
@@ -221,13 +225,12 @@ int renderPlanar(cTexgfx& effect, const cEffectSite& site) {
   std::memcpy(engine.viewTranslate, effect.viewPosition, sizeof effect.viewPosition);
   std::memcpy(engine.viewRotate, effect.viewAngle, sizeof effect.viewAngle);
   const int width = texture.width, height = texture.height;
-  beginView(engine, width, height);
+  beginView(engine, width, height, offscreen ? effect.framebuffer : 0);
   if (effect.viewFov != -1) setProjection(engine, engine.nearClip, engine.farClip, float(effect.viewFov));
   markViewChanged(engine);
   drawOffscreenScene(engine);
   copyIntoTexture(GL_TEXTURE_2D, GL_TEXTURE_2D, texture.glName, width, height);
-  unbindTarget(bound);
-  endView(engine, saved);
+  endView(engine, saved, offscreen);
   return 1;
 }
 
@@ -246,15 +249,15 @@ int renderCubeMap(cTexgfx& effect, const cEffectSite& site) {
   // resetRenderTexture forces linear filtering for its own upload and puts the settings back
   // as found; nothing else here uploads, so the filter settings are left alone.
   cTexture& texture = engine.textures[destination];
-  const bool bound = bindTarget(effect, texture.width, texture.height);
-  if (!bound && (engine.viewWidth < texture.width || engine.viewHeight < texture.height)) {
+  const bool offscreen = prepareTarget(effect, texture.width, texture.height);
+  if (!offscreen && (engine.viewWidth < texture.width || engine.viewHeight < texture.height)) {
     resetRenderTexture(engine, TexIndex(destination), true);
   }
   sampleLevelZeroOnly(GL_TEXTURE_CUBE_MAP, texture.glName);
   const cSavedView saved = saveView(engine);
   const int width = texture.width, height = texture.height;
   effect.nextRender = engine.nowTick + uint32_t(effect.renderInterval);
-  beginView(engine, width, height);
+  beginView(engine, width, height, offscreen ? effect.framebuffer : 0);
   setProjection(engine, engine.nearClip, engine.farClip, 90.0f);
   const bool atObject = effect.viewPosition[0] == 0.0f && effect.viewPosition[1] == 0.0f && effect.viewPosition[2] == 0.0f;
   for (int face = 0; face < 6; ++face) {
@@ -270,8 +273,7 @@ int renderCubeMap(cTexgfx& effect, const cEffectSite& site) {
     object.active = objectActive;
     copyIntoTexture(GL_TEXTURE_CUBE_MAP, faceTarget, texture.glName, width, height);
   }
-  unbindTarget(bound);
-  endView(engine, saved);
+  endView(engine, saved, offscreen);
   return 1;
 }
 
@@ -387,10 +389,17 @@ void updateTexgfx(cTexgfx& effect) {
   }
 }
 
+void decideTexgfxRender(cTexgfx& effect) {
+  effect.renderDue = 0;
+  if (!effect.active || !effect.render) return;
+  effect.renderDue = readyToRender(effect, findSite(effect)) ? 1 : 0;
+}
+
 int renderTexgfx(cTexgfx& effect) {
-  if (!effect.active || !effect.render) return 0;
+  if (!effect.renderDue) return 0;
+  effect.renderDue = 0;
   const cEffectSite site = findSite(effect);
-  if (!readyToRender(effect, site)) return 0;
+  if (!site.surface) return 0;
   return effect.target == kTargetCubeMap ? renderCubeMap(effect, site) : renderPlanar(effect, site);
 }
 

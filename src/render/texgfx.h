@@ -42,11 +42,13 @@ struct cTexgfx {
   int32_t viewFov = -1;          // planar: degrees; -1 keeps the scene's
   int32_t renderInterval = 10;   // ms between renders
   uint32_t nextRender = 0;
+  uint8_t renderDue = 0;         // decided to render in this frame's pre-pass
   uint8_t reportedMissing = 0;   // the "names nothing" line was logged (until defobj)
   GLuint framebuffer = 0;        // off-screen target of the live views, 0 = none yet
   GLuint colourBuffer = 0;       //   its colour renderbuffer
   GLuint depthStencil = 0;       //   its depth and stencil renderbuffer
   int32_t framebufferSize[2] = {};
+  int32_t refusedSize[2] = {};   // size no framebuffer could be made of: the back buffer serves it
 };
 
 // ---- lifetime ----
@@ -62,8 +64,12 @@ cTexgfx* texgfxAt(const cEngine& engine, int position);
 // ---- per pass and per frame ----
 // Texture animation and scrolling, on every main-loop pass.
 void updateTexgfx(cTexgfx& effect);
-// The live planar view or cube map, in the frame's pre-passes; at most once per renderInterval,
-// skipped while the object or its group is off screen or switched off. Returns 1 when it drew.
+// The live planar view or cube map, in the frame's pre-passes, in two steps. decideTexgfxRender
+// runs for every effect before any renders: at most once per renderInterval, not while the
+// object or its group was off screen in the last main pass or is switched off. The visibility it
+// reads is overwritten by each view drawn. renderTexgfx then draws a view decided on and returns
+// 1 when it drew.
+void decideTexgfxRender(cTexgfx& effect);
 int renderTexgfx(cTexgfx& effect);
 
 // ---- commands (dispatcher kind 2): target.entity is the addressed cTexgfx ----

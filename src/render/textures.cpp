@@ -273,15 +273,10 @@ TexIndex findTexture(const cEngine& engine, const char* name) {
   return -1;
 }
 
-TexIndex loadTexture(cEngine& engine, const char* name, GLint wrap) {
-  makeCurrent(engine);
-  const TexIndex existing = findTexture(engine, name);
-  if (existing >= 0) return existing;
-  const int index = freeEntry(engine);
-  if (index < 0) return 0;
+// Loads image `name` into free entry `index`; false (entry left free) when there is no image.
+static bool loadTextureInto(cEngine& engine, int index, const char* name, GLint wrap) {
   cImage image;
-  if (!loadDataImage(engine, name, image)) return 0;
-
+  if (!loadDataImage(engine, name, image)) return false;
   cTexture& entry = engine.textures[index];
   entry.glName = createTextureObject(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -290,23 +285,43 @@ TexIndex loadTexture(cEngine& engine, const char* name, GLint wrap) {
   uploadImage(engine, image.pixels.data(), image.components, formatFor(image.components), width, height,
               GL_TEXTURE_2D);
   record(entry, name, image.components, width, height);
-  return TexIndex(index);
+  return true;
+}
+
+TexIndex loadTexture(cEngine& engine, const char* name, GLint wrap) {
+  makeCurrent(engine);
+  const TexIndex existing = findTexture(engine, name);
+  if (existing >= 0) return existing;
+  const int index = freeEntry(engine);
+  if (index < 0) return 0;
+  return loadTextureInto(engine, index, name, wrap) ? TexIndex(index) : 0;
 }
 
 TexIndex loadFaceTextures(cEngine& engine, const char* baseName) {
   static const char* const kFaces[6] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};
-  // The faces are bound as six consecutive entries: refuse when that run is not free, rather
-  // than hand out a run that includes someone else's texture.
-  const int first = freeEntry(engine);
-  if (first < 0 || first + 6 > kTextureTableSize) return 0;
-  for (int i = first; i < first + 6; ++i) {
-    if (engine.textures[i].used) return 0;
+  char names[6][kTextureNameSize];
+  for (int face = 0; face < 6; ++face) std::snprintf(names[face], kTextureNameSize, "%s%s", baseName, kFaces[face]);
+  // A set named before is still in the table (textures outlive the sky box): hand out its run.
+  for (int first = 1; first + 6 <= kTextureTableSize; ++first) {
+    int face = 0;
+    while (face < 6 && engine.textures[first + face].used &&
+           std::strcmp(engine.textures[first + face].name, names[face]) == 0) {
+      ++face;
+    }
+    if (face == 6) return TexIndex(first);
   }
+  // The faces are bound as six consecutive entries: the first run of six free ones, never one
+  // that includes someone else's texture. Entry 0 is left out: 0 is the failure result.
+  int first = -1;
+  for (int i = 1, run = 0; i < kTextureTableSize && first < 0; ++i) {
+    run = engine.textures[i].used ? 0 : run + 1;
+    if (run == 6) first = i - 5;
+  }
+  if (first < 0) return 0;
+  makeCurrent(engine);
   for (int face = 0; face < 6; ++face) {
-    char name[kTextureNameSize];
-    std::snprintf(name, sizeof name, "%s%s", baseName, kFaces[face]);
-    if (loadTexture(engine, name, GL_CLAMP_TO_EDGE) != first + face) {
-      // A missing face (or one already loaded elsewhere) would break the run: undo this call.
+    if (!loadTextureInto(engine, first + face, names[face], GL_CLAMP_TO_EDGE)) {
+      // A missing face would break the run: undo this call.
       for (int i = first; i < first + face; ++i) deleteTexture(engine, i);
       return 0;
     }

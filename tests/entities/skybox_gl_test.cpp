@@ -192,4 +192,33 @@ TEST_F(SkyboxGlTest, NeverHidesObjectsDrawnAfterIt) {
   EXPECT_EQ(depth, 1.0f) << "the skybox wrote no depth";
 }
 
+TEST_F(SkyboxGlTest, AFaceSetNamedAgainIsTheRunLoadedBeforeAndShortHolesAreSkipped) {
+  // A hole of two free entries below the free space: six faces do not fit there.
+  const uint8_t pixel[3] = {};
+  const TexIndex a = createRenderTexture(e, pixel, 1, 1, GL_CLAMP_TO_EDGE);
+  const TexIndex b = createRenderTexture(e, pixel, 1, 1, GL_CLAMP_TO_EDGE);
+  const TexIndex c = createRenderTexture(e, pixel, 1, 1, GL_CLAMP_TO_EDGE);
+  ASSERT_TRUE(a > 0 && b == a + 1 && c == b + 1);
+  deleteTexture(e, a);
+  deleteTexture(e, b);
+  auto usedEntries = [&] { return int(std::count_if(std::begin(e.textures), std::end(e.textures),
+                                                    [](const cTexture& t) { return t.used != 0; })); };
+
+  activeSkybox();
+  const TexIndex base = skyboxOf(e)->textureBase;
+  EXPECT_GT(base, c);
+  EXPECT_FALSE(e.textures[a].used || e.textures[b].used) << "the hole stays free";
+  const int used = usedEntries();
+  EXPECT_EQ(dispatch(7, "sky"), 0) << "named a second time";
+  EXPECT_EQ(skyboxOf(e)->textureBase, base);
+  ASSERT_EQ(resultOf(51, "cSkybox"), 1);
+  ASSERT_EQ(resultOf(52, "cSkybox"), 1);
+  EXPECT_EQ(dispatch(7, "sky"), 0) << "named by a new sky box";
+  EXPECT_EQ(skyboxOf(e)->textureBase, base);
+  EXPECT_EQ(usedEntries(), used) << "nothing loaded twice";
+  ASSERT_EQ(dispatch(7, "active", 1), 0);
+  EXPECT_TRUE(nearPixel(drawnMiddle(), kFaceColours[kFront], 2, false)) << drawnMiddle();
+  deleteTexture(e, c);
+}
+
 }  // namespace

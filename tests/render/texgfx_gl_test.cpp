@@ -90,6 +90,31 @@ struct TexgfxGlTest : ::testing::Test {
     return o;
   }
 
+  // A cube of colour (r, g, b) behind the camera, where the mirrors' views look.
+  cObject& cubeBehindCamera(float r, float g, float b) {
+    cObject& cube = object(cubeFaces(50), 0, 0, 300, whiteTexture());
+    setSurfaceColor(cube, 0, 0, r, g, b, 1);
+    return cube;
+  }
+  // A mirror facing the camera at (x, 0, -50) with the next new effect on, its view turned round
+  // and rendered every `interval` ms. Returns the mirror's 64 x 64 screen texture, black at first.
+  TexIndex mirror(float x, int interval) {
+    const TexIndex screen = solidTexture(0, 0, 0, 64);
+    object({facingCamera(20)}, x, 0, -50, screen);
+    const int position = newEffect(float(objects.back()));
+    EXPECT_GE(position, 0);
+    texgfxAt(e, position)->object = objects.back();
+    dispatch(2, "angle", float(position), 0, 180, 0);
+    dispatch(2, "reflect", float(position), float(interval), 0, -1);
+    dispatch(2, "active", float(position), 1);
+    return screen;
+  }
+  TexIndex whiteTexture() {
+    if (whiteEntry < 0) whiteEntry = solidTexture(255, 255, 255);
+    return whiteEntry;
+  }
+  TexIndex whiteEntry = -1;  // made on first use
+
   // Dispatches a record; the dispatcher's status comes back, the result into `result`.
   int dispatch(int kind, const char* name, float x, float a1 = 0, float a2 = 0, float a3 = 0,
                int32_t* result = nullptr) {
@@ -259,17 +284,8 @@ TEST_F(TexgfxGlTest, ScrollingMovesAStripedTextureByTheSetAmountPerStep) {
 }
 
 TEST_F(TexgfxGlTest, PlanarViewShowsTheCubeItLooksAtAfterEachRenderInterval) {
-  const TexIndex white = solidTexture(255, 255, 255);
-  const TexIndex screen = solidTexture(0, 0, 0, 64);
-  // The mirror faces the camera; the cube is behind the camera, where the mirror's view looks.
-  object({facingCamera(20)}, 0, 0, -50, screen);
-  const int mirror = objects.back();
-  cObject& cube = object(cubeFaces(50), 0, 0, 300, white);
-  setSurfaceColor(cube, 0, 0, 1, 0, 0, 1);
-  ASSERT_EQ(newEffect(float(mirror)), 0);
-  dispatch(2, "angle", 0, 0, 180, 0);
-  dispatch(2, "reflect", 0, 100, 0, -1);
-  dispatch(2, "active", 0, 1);
+  cObject& cube = cubeBehindCamera(1, 0, 0);
+  const TexIndex screen = mirror(0, 100);
 
   EXPECT_TRUE(nearPixel(frameMiddle(), cPixel{0, 0, 0, 255}, 1, false)) << "not due before +10 ms";
   e.nowTick = kStartTick + 10;
@@ -304,6 +320,62 @@ TEST_F(TexgfxGlTest, PlanarViewShowsTheCubeItLooksAtAfterEachRenderInterval) {
   e.viewRotate[1] = 0.0f;
   frame();  // in view again from this frame on
   EXPECT_TRUE(nearPixel(frameMiddle(), kGreen, 1, false));
+}
+
+// A driver that makes no framebuffer of the texture's size: counts how often one is asked for.
+int framebufferChecks = 0;
+GLenum APIENTRY refuseFramebuffer(GLenum) {
+  ++framebufferChecks;
+  return GL_FRAMEBUFFER_UNSUPPORTED;
+}
+
+TEST_F(TexgfxGlTest, AFramebufferThatCannotBeMadeIsTriedOnceAndTheBackBufferServes) {
+  cubeBehindCamera(1, 0, 0);
+  const TexIndex screen = mirror(0, 10);
+  const PFNGLCHECKFRAMEBUFFERSTATUSPROC driverCheck = ext::glCheckFramebufferStatus;
+  ext::glCheckFramebufferStatus = refuseFramebuffer;
+  framebufferChecks = 0;
+  frame();  // finds the mirror in view
+  for (uint32_t after = 10; after <= 50; after += 10) {
+    e.nowTick = kStartTick + after;
+    frame();
+  }
+  ext::glCheckFramebufferStatus = driverCheck;
+  EXPECT_EQ(framebufferChecks, 1) << "one attempt for the texture's size";
+  EXPECT_EQ(texgfxAt(e, 0)->framebuffer, 0u);
+  EXPECT_TRUE(nearPixel(texel(screen, 32, 32), kRed, 1, false)) << texel(screen, 32, 32);
+}
+
+TEST_F(TexgfxGlTest, EachMirrorOnScreenRendersWhateverTheOtherMirrorsViewSees) {
+  // Both mirrors are on screen; neither sees the other, whose view looks the other way.
+  cubeBehindCamera(1, 0, 0);
+  const TexIndex first = mirror(0, 10), second = mirror(30, 10);
+  frame();  // finds the mirrors in view
+  e.nowTick = kStartTick + 10;
+  frame();
+  EXPECT_TRUE(nearPixel(texel(first, 32, 32), kRed, 1, false)) << texel(first, 32, 32);
+  EXPECT_TRUE(nearPixel(texel(second, 32, 32), kRed, 1, false)) << texel(second, 32, 32);
+}
+
+TEST_F(TexgfxGlTest, AViewThroughTheFramebufferLeavesTheWindowsBuffersAsTheyWere) {
+  cubeBehindCamera(1, 0, 0);
+  const TexIndex screen = mirror(0, 10);
+  frame();  // finds the mirror in view
+  GLint drawBefore = 0, readBefore = 0;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawBefore);
+  glGetIntegerv(GL_READ_BUFFER, &readBefore);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  e.nowTick = kStartTick + 10;
+  drawPrePasses(e);
+  ASSERT_NE(texgfxAt(e, 0)->framebuffer, 0u) << "drawn through the effect's framebuffer";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GLint drawAfter = 0, readAfter = 0;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawAfter);
+  glGetIntegerv(GL_READ_BUFFER, &readAfter);
+  EXPECT_EQ(drawAfter, drawBefore);
+  EXPECT_EQ(readAfter, readBefore);
+  EXPECT_TRUE(nearPixel(texel(screen, 32, 32), kRed, 1, false)) << texel(screen, 32, 32);
 }
 
 TEST_F(TexgfxGlTest, TargetAboveThousandRendersIntoThatTextureIndex) {
