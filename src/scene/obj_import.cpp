@@ -610,7 +610,9 @@ std::vector<std::string> objMaterialLibraries(const char* text, size_t size) {
     for (p = skipBlanks(p, end); p < end; p = skipBlanks(p, end)) {
       const char* word = p;
       while (p < end && !isBlank(*p)) ++p;
-      names.emplace_back(fileNameOf(std::string_view(word, size_t(p - word))));
+      // A path ending in a separator, such as "dir/", names no file.
+      const std::string_view name = fileNameOf(std::string_view(word, size_t(p - word)));
+      if (!name.empty()) names.emplace_back(name);
     }
     return true;
   });
