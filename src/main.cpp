@@ -11,6 +11,7 @@
 #include "app/data_paths.h"
 #include "app/log.h"
 #include "app/engine.h"
+#include "app/live_reload.h"
 #include "app/main_loop.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
@@ -119,11 +120,13 @@ int main(int argc, char** argv) {
     closeLogFile();
     return kExitFailed;
   }
+  const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
   if (!options.script.empty()) {
-    const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
     gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
   }
+  if (options.watch) startLiveReload(*gEngine, options.script.c_str(), scriptReloadHooks(seed));
   int exitCode = runMainLoop();
+  stopLiveReload();
   if (exitCode == kExitOk) exitCode = finishWithFrame(options);
   shutdownEngine();
   if (exitCode == kExitOk && gScriptErrors.load() > 0) exitCode = kExitScriptError;

@@ -75,6 +75,8 @@ const char* usageText() {
          "  --data DIR           search DIR before the built-in data; written files go to DIR\n"
          "                       (default: $KALVERO_DATA when set)\n"
          "  --samples N          multisample count (0: none; default 2)\n"
+         "  --watch              reload the script, and the images and models the scene loaded,\n"
+         "                       when their files change\n"
          "  --help, --version\n"
          "exit codes: 0 success; 1 start-up failed, or the screenshot or --compare failed;\n"
          "  2 bad command line or script that does not parse; 3 the script met an error while running\n";
@@ -100,6 +102,8 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
       out.startup.headless = true;
     } else if (!std::strcmp(flag, "--no-demo")) {
       out.startup.demo = false;
+    } else if (!std::strcmp(flag, "--watch")) {
+      out.watch = true;
     } else if (std::string cCommandLine::*file = fileFlag(flag)) {
       if (!hasValue) return needsValue();
       out.*file = value();

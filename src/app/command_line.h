@@ -15,6 +15,7 @@ struct cCommandLine {
   int tolerance = 0;         // --tolerance N: largest channel difference accepted
   std::string diff;          // --diff FILE: picture of the differences --compare found
   std::string dataDir;       // --data DIR, else $KALVERO_DATA: the user's data directory
+  bool watch = false;        // --watch: reload the script and loaded files when they change
   bool help = false;
   bool version = false;
 };

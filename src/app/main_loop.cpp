@@ -6,6 +6,7 @@
 
 #include "app/frame_passes.h"
 #include "app/input.h"
+#include "app/live_reload.h"
 #include "app/overlays.h"
 #include "app/screen_fade.h"
 #include "app/ticks.h"
@@ -87,6 +88,7 @@ int beginFrame(cEngine& engine) {
   if (!engine.running || !engine.glContext) return 0;
   stepPhysics(engine);
   makeContextCurrent(engine.deviceContext, engine.glContext);
+  stepLiveReload(engine);
   updateEntities(engine);
   if (!frameDue(engine)) {
     sleepMilliseconds(10);
@@ -108,6 +110,7 @@ void presentFrame(cEngine& engine) {
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
   if (engine.fadeActive) drawUntracked([&] { drawScreenFade(engine); });
   if (engine.showInfo) drawUntracked([&] { drawOverlay2D(engine); });
+  if (*liveReloadError()) drawUntracked([&] { drawLiveReloadError(engine); });
   endStateTracking();  // the frame's span, opened by beginFrame
   checkGlErrors("frame");
   swapWindowBuffers(engine.deviceContext);

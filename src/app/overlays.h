@@ -10,6 +10,12 @@
 // depth writes on, and both matrices as they were.
 void drawOverlay2D(cEngine& engine);
 
+// One line of text across the bottom of a message band: at pixel row y (top of the line, y
+// downward) on a dark translucent band the width of the view, at the information line's scale,
+// in `color`. Leaves the same state as drawOverlay2D, with the additive blend function.
+constexpr float kScreenLineHeight = 24.0f;  // pixels a line and its band take at that scale
+void drawScreenLine(cEngine& engine, float y, const char* text, const float color[4]);
+
 // "<primitives> @<fps>" at (10, 10) at 0.6 scale in white; the count is the primitives
 // submitted so far in this frame, before the line's own glyphs. With stereo on, a second line
 // "Eye <angle> Len <separation>" at (10, 45).

@@ -180,6 +180,12 @@ int loadFont(cEngine& engine) {
   return engine.glyphCount > 0 ? 1 : 0;
 }
 
+int restoreFont(cEngine& engine) {
+  if (engine.fontGlyphs && fontImage(engine)) return 1;
+  if (!engine.glContext) return 0;  // nothing to upload the image to
+  return loadFont(engine);
+}
+
 std::pair<const cGlyph*, const cGlyph*> findGlyphs(const cEngine& engine, int code) {
   const cGlyph* begin = engine.fontGlyphs;
   const cGlyph* end = begin ? begin + engine.glyphCount : begin;

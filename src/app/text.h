@@ -56,6 +56,9 @@ void freeFontTables(cEngine& engine);
 // Without a readable description the tables stay empty and text draws nothing. Returns 1 when
 // glyphs were loaded.
 int loadFont(cEngine& engine);
+// Loads the font when "delete all" (or a failed load) left none, so that text draws again
+// after a scene is thrown away; a font in place is kept. Returns 1 when glyphs are loaded.
+int restoreFont(cEngine& engine);
 
 // ---- lookup and layout ----
 // The glyph records of a character code, in file order; empty when the font has none.

@@ -12,6 +12,7 @@
 #include "app/log.h"
 #include "app/number.h"
 #include "app/pools.h"
+#include "app/text.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
 #include "entities/fluid.h"
@@ -82,7 +83,11 @@ void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, i
   result = 1;
 }
 
-void deleteAll(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = deleteAllEntities(); }
+// The scene goes, the font comes back: text (the information line, labels) still draws after.
+void deleteAll(cEngine& engine, const char*, const cCommandValues&, int32_t& result) {
+  result = deleteAllEntities();
+  restoreFont(engine);
+}
 
 const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteShadowAt}, {"cBlur", deleteEffectRow<deleteBlur>}, {"cGlow", deleteEffectRow<deleteGlow>},

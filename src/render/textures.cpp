@@ -149,6 +149,20 @@ void restoreFilter(cEngine& engine, const cFilterSettings& saved) {
   engine.trilinear = saved.trilinear;
 }
 
+// Entries the engine names itself (render targets, cube maps) come from no file of that name.
+bool generatedTextureName(const char* name) {
+  for (const char* prefix : {"BUF", "CUBEMAP"}) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) == 0 && name[length] >= '0' && name[length] <= '9') return true;
+  }
+  return false;
+}
+
+bool sameTextureName(const cEngine& engine, int index, const char* name) {
+  const cTexture& entry = engine.textures[index];
+  return entry.used && std::strcmp(entry.name, name) == 0;
+}
+
 }  // namespace
 
 int pow2Floor(int n) {
@@ -273,19 +287,57 @@ TexIndex findTexture(const cEngine& engine, const char* name) {
   return -1;
 }
 
-// Loads image `name` into free entry `index`; false (entry left free) when there is no image.
-static bool loadTextureInto(cEngine& engine, int index, const char* name, GLint wrap) {
-  cImage image;
-  if (!loadDataImage(engine, name, image)) return false;
-  cTexture& entry = engine.textures[index];
+// Binds the entry's GL texture, made here with the wrap mode when the entry has none (a texture
+// loaded again keeps its own object and wrap mode).
+static void bindEntryTexture(cTexture& entry, GLint wrap) {
+  if (entry.glName != 0) {
+    glBindTexture(GL_TEXTURE_2D, entry.glName);
+    return;
+  }
   entry.glName = createTextureObject(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+// Sends the image to entry `index`'s GL texture (made here when the entry has none, with the
+// wrap mode; an existing one keeps its own) and records it under `name`.
+static void uploadEntryImage(cEngine& engine, int index, const char* name, cImage& image, GLint wrap) {
+  cTexture& entry = engine.textures[index];
+  bindEntryTexture(entry, wrap);
   int width = image.width, height = image.height;
   uploadImage(engine, image.pixels.data(), image.components, formatFor(image.components), width, height,
               GL_TEXTURE_2D);
   record(entry, name, image.components, width, height);
+}
+
+// Loads image `name` into free entry `index`; false (entry left free) when there is no image.
+static bool loadTextureInto(cEngine& engine, int index, const char* name, GLint wrap) {
+  cImage image;
+  if (!loadDataImage(engine, name, image)) return false;
+  uploadEntryImage(engine, index, name, image, wrap);
   return true;
+}
+
+// The emboss pair in entries index and index + 1: the image at half intensity, then its inverse.
+// Entries that hold GL textures already keep them.
+static void uploadBumpPair(cEngine& engine, int index, const char* name, cImage& image) {
+  const GLenum format = formatFor(image.components);
+  glPixelTransferf(GL_RED_SCALE, 0.5f);
+  glPixelTransferf(GL_GREEN_SCALE, 0.5f);
+  glPixelTransferf(GL_BLUE_SCALE, 0.5f);
+  for (int half = 0; half < 2; ++half) {
+    if (half == 1) {
+      for (uint8_t& byte : image.pixels) byte = uint8_t(255 - byte);
+    }
+    cTexture& entry = engine.textures[index + half];
+    bindEntryTexture(entry, GL_REPEAT);
+    int width = image.width, height = image.height;
+    uploadImage(engine, image.pixels.data(), image.components, format, width, height, GL_TEXTURE_2D);
+    record(entry, name, 1, width, height);
+  }
+  glPixelTransferf(GL_RED_SCALE, 1.0f);
+  glPixelTransferf(GL_GREEN_SCALE, 1.0f);
+  glPixelTransferf(GL_BLUE_SCALE, 1.0f);
 }
 
 TexIndex loadTexture(cEngine& engine, const char* name, GLint wrap) {
@@ -401,27 +453,28 @@ TexIndex loadBumpPair(cEngine& engine, const char* name) {
   if (index < 0 || index + 1 >= kTextureTableSize || engine.textures[index + 1].used) return 0;
   cImage image;
   if (!loadDataImage(engine, name, image)) return 0;
-
-  const GLenum format = formatFor(image.components);
-  glPixelTransferf(GL_RED_SCALE, 0.5f);
-  glPixelTransferf(GL_GREEN_SCALE, 0.5f);
-  glPixelTransferf(GL_BLUE_SCALE, 0.5f);
-  for (int half = 0; half < 2; ++half) {
-    if (half == 1) {
-      for (uint8_t& byte : image.pixels) byte = uint8_t(255 - byte);
-    }
-    cTexture& entry = engine.textures[index + half];
-    entry.glName = createTextureObject(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    int width = image.width, height = image.height;
-    uploadImage(engine, image.pixels.data(), image.components, format, width, height, GL_TEXTURE_2D);
-    record(entry, name, 1, width, height);
-  }
-  glPixelTransferf(GL_RED_SCALE, 1.0f);
-  glPixelTransferf(GL_GREEN_SCALE, 1.0f);
-  glPixelTransferf(GL_BLUE_SCALE, 1.0f);
+  uploadBumpPair(engine, index, name, image);
   return TexIndex(index);
+}
+
+bool reloadTexture(cEngine& engine, int index) {
+  if (index < 0 || index >= kTextureTableSize) return false;
+  cTexture& entry = engine.textures[index];
+  if (!entry.used || entry.glName == 0 || !entry.name[0] || generatedTextureName(entry.name)) return false;
+  const bool pairFirst = index + 1 < kTextureTableSize && sameTextureName(engine, index + 1, entry.name);
+  const bool pairSecond = index > 0 && sameTextureName(engine, index - 1, entry.name);
+  if (pairSecond) return false;  // the first half of the pair loads both
+  makeCurrent(engine);
+  cImage image;
+  if (!loadDataImage(engine, entry.name, image)) return false;  // the old image stays
+  char name[kTextureNameSize];
+  std::memcpy(name, entry.name, sizeof name);
+  if (pairFirst) {
+    uploadBumpPair(engine, index, name, image);
+  } else {
+    uploadEntryImage(engine, index, name, image, GL_REPEAT);
+  }
+  return true;
 }
 
 cTextureSet loadTextureSet(cEngine& engine, const char* baseName) {

@@ -29,6 +29,11 @@ TexIndex loadFaceTextures(cEngine& engine, const char* baseName);
 TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment);
 TexIndex loadBumpPair(cEngine& engine, const char* name);
 cTextureSet loadTextureSet(cEngine& engine, const char* baseName);
+// Reads the image of entry `index` again by its name into the same entry and GL texture (both
+// halves of an emboss pair through its first entry). False, leaving the entry as it was, when
+// the entry is empty, is a render target or cube map, is a pair's second half, or the image
+// cannot be read.
+bool reloadTexture(cEngine& engine, int index);
 TexIndex createRenderTexture(cEngine& engine, const uint8_t* pixels, int width, int height, GLint wrap);
 bool resetRenderTexture(cEngine& engine, TexIndex index, bool cube);
 

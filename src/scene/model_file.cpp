@@ -454,6 +454,40 @@ bool importModel(cObject& object, const char* dir, const char* name, const cText
   return false;
 }
 
+// Same groups with the same surface counts: the mesh was edited, not replaced.
+bool sameSurfaceLayout(const cObject& a, const cObject& b) {
+  if (a.groups.size() != b.groups.size()) return false;
+  for (size_t g = 0; g < a.groups.size(); ++g) {
+    if (a.groups[g].surfaces.size() != b.groups[g].surfaces.size()) return false;
+  }
+  return true;
+}
+
+// The colours, texture layers and blend modes the scene gave the old mesh go onto the new one.
+void carryMaterials(const cObject& from, cObject& to) {
+  for (size_t g = 0; g < from.groups.size(); ++g) {
+    to.groups[g].blendMode = from.groups[g].blendMode;
+    for (size_t s = 0; s < from.groups[g].surfaces.size(); ++s) {
+      const cSurface& old = from.groups[g].surfaces[s];
+      cSurface& surface = to.groups[g].surfaces[s];
+      std::memcpy(surface.ambient, old.ambient, sizeof surface.ambient);
+      std::memcpy(surface.diffuse, old.diffuse, sizeof surface.diffuse);
+      std::memcpy(surface.specular, old.specular, sizeof surface.specular);
+      surface.shininess = old.shininess;
+      surface.baseTexture = old.baseTexture;
+      surface.bumpTexture = old.bumpTexture;
+      surface.bumpTexture2 = old.bumpTexture2;
+      surface.normalMap = old.normalMap;
+      surface.specularMap = old.specularMap;
+      surface.envTexture = old.envTexture;
+      surface.lightmapTexture = old.lightmapTexture;
+      surface.transparent = old.transparent;
+    }
+  }
+  to.transparent = from.transparent;
+  to.hasNormalMaps = from.hasNormalMaps;
+}
+
 void placeLoadedObject(cObject& object) {
   char cubeName[kTextureNameSize];
   if (std::snprintf(cubeName, sizeof cubeName, "%s_CUBEMAP", object.name) < int(sizeof cubeName)) {
@@ -581,4 +615,30 @@ bool loadModel(cObject& object, const char* name) {
     }
   }
   return true;
+}
+
+bool reloadModel(cObject& object) {
+  if (!object.engine || !object.name[0]) return false;
+  cEngine& engine = *object.engine;
+  cObject fresh;
+  fresh.engine = object.engine;
+  fresh.drawMode = object.drawMode;
+  if (!loadModel(fresh, object.name)) {
+    destroyObject(fresh);
+    return false;
+  }
+  const float* scale = object.meshScale;
+  if (scale[0] != 1.0f || scale[1] != 1.0f || scale[2] != 1.0f) scaleMesh(fresh, scale[0], scale[1], scale[2]);
+  if (sameSurfaceLayout(object, fresh)) carryMaterials(object, fresh);
+  deleteGroupBuffers(object);
+  if (object.cubeMap > 0) deleteTexture(engine, object.cubeMap);  // loaded for this object alone
+  object.groups.swap(fresh.groups);
+  object.groupCount = fresh.groupCount;
+  object.cubeMap = fresh.cubeMap;
+  object.transparent = fresh.transparent;
+  object.hasNormalMaps = fresh.hasNormalMaps;
+  computeBoundingBoxes(object);
+  updateTransform(object);
+  object.updateFlag = 1;
+  return true;  // `fresh` now holds the old arrays, their buffers released
 }

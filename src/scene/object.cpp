@@ -335,6 +335,7 @@ void setCullMode(cObject& object, int mode) {
 
 void scaleMesh(cObject& object, float sx, float sy, float sz) {
   const float factors[3] = {sx, sy, sz};
+  for (int axis = 0; axis < 3; ++axis) object.meshScale[axis] *= factors[axis];
   for (cMeshGroup& group : object.groups) {
     for (size_t i = 0; i < group.positions.size(); ++i) group.positions[i] *= factors[i % 3];
   }
@@ -403,7 +404,7 @@ void resetLightmapCoords(cObject& object) {
   forEachSurface(object, [](cMeshGroup&, cSurface& surface) { std::vector<int32_t>().swap(surface.lightmapCoords); });
 }
 
-void destroyObject(cObject& object) {
+void deleteGroupBuffers(cObject& object) {
   for (cMeshGroup& group : object.groups) {
     deleteBuffer(group.bufPositions);
     deleteBuffer(group.bufNormals);
@@ -412,6 +413,10 @@ void destroyObject(cObject& object) {
     deleteBuffer(group.bufBinormals);
     for (cSurface& surface : group.surfaces) deleteBuffer(surface.indexBuffer);
   }
+}
+
+void destroyObject(cObject& object) {
+  deleteGroupBuffers(object);
   releaseRigidBody(object);
   if (object.vertexProgram != -1 || object.fragmentProgram != -1) {
     if (ext::glDeleteProgramsARB) {

@@ -115,6 +115,7 @@ struct cObject {
   uint8_t updateFlag = 1;
   float bumpLevel = 0.008f;
   char name[kObjectNameSize] = {};
+  float meshScale[3] = {1.0f, 1.0f, 1.0f};  // product of the scaleMesh factors since the model loaded
 };
 
 // How readers turn texture names into table entries: the engine's table when an object loads,
@@ -141,6 +142,8 @@ int createObject(cEngine& engine, const char* name);
 int deleteObject(cEngine& engine, int position);
 // Releases GL buffers, programs, the body and every array. The slot is the caller's.
 void destroyObject(cObject& object);
+// Releases the GL buffers of every group; the arrays stay.
+void deleteGroupBuffers(cObject& object);
 cObject* objectAt(const cEngine& engine, int position);
 
 // ---- transform and bounds ----

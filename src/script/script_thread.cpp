@@ -48,6 +48,26 @@ void sleepInSlices(void* context, uint32_t ms) {
 
 uint32_t currentTime(void*) { return tickCount(); }
 
+// The script live reload parsed last, waiting for the old scene to go.
+struct cReloadedScript {
+  std::shared_ptr<const cProgram> program;
+  uint32_t seed = 0;
+};
+
+cReloadedScript gReloadedScript;
+
+bool parseForReload(void* context, const char* path, std::string& error) {
+  auto program = std::make_shared<cProgram>();
+  if (!loadScriptFile(path, *program, error)) return false;
+  static_cast<cReloadedScript*>(context)->program = std::move(program);
+  return true;
+}
+
+bool startReloaded(void* context, cEngine& engine) {
+  const cReloadedScript& script = *static_cast<cReloadedScript*>(context);
+  return script.program && startScript(engine, script.program, script.seed);
+}
+
 void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& writer) {
   cScriptHost host;
   host.context = &writer;
@@ -91,4 +111,13 @@ bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint3
     return false;
   }
   return true;
+}
+
+cScriptReloadHooks scriptReloadHooks(uint32_t seed) {
+  gReloadedScript.seed = seed;
+  cScriptReloadHooks hooks;
+  hooks.context = &gReloadedScript;
+  hooks.parse = parseForReload;
+  hooks.start = startReloaded;
+  return hooks;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "app/live_reload.h"
 #include "script/program.h"
 
 // Reads and parses a script file. False with "FILE:LINE:COLUMN: message" (or a read error).
@@ -16,3 +17,7 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error);
 // Returns false when a runner already exists. Deleting the runner (shutdown, "cleanup")
 // stops and joins the thread, also while the script sleeps or waits for the ring.
 bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed);
+
+// The interpreter as live reload reads and starts scripts: parse keeps the program, start runs
+// it with `seed` on a new runner.
+cScriptReloadHooks scriptReloadHooks(uint32_t seed);

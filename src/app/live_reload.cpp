@@ -1,0 +1,227 @@
+// What a changed file means to the running scene. The kernel's events are sorted once per pass
+// into a changed script and the base names of changed images and models; images are reloaded
+// first (textures outlive "delete all", so a restarted script finds the new pixels), then
+// models, then the script. A model's gfx file beside its OBJ or 3DS source is the engine's own
+// cache, written by every import: only the source's changes count there.
+#include "app/live_reload.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "app/data_paths.h"
+#include "app/file_watch.h"
+#include "app/log.h"
+#include "app/overlays.h"
+#include "app/pools.h"
+#include "app/text.h"
+#include "render/textures.h"
+#include "scene/model_file.h"
+#include "scene/object.h"
+
+namespace {
+
+constexpr int kMaxPendingNames = 32;
+constexpr int kNameSize = kTextureNameSize;
+constexpr int kErrorSize = 512;
+constexpr float kErrorColor[4] = {1.0f, 0.35f, 0.3f, 1.0f};
+
+// Base names waiting for their reload, each once.
+struct cNameList {
+  char names[kMaxPendingNames][kNameSize] = {};
+  int count = 0;
+};
+
+struct cLiveReload {
+  cFileWatch watch;
+  cScriptReloadHooks hooks;
+  const cEngine* engine = nullptr;   // whose data directories are watched
+  uint8_t on = 0;
+  char scriptPath[kPathSize] = "";
+  char scriptName[kPathSize] = "";   // the script's file name inside its directory
+  int scriptDirectory = -1;          // watch index of the script's directory; -1 = no script
+  int dataDirectories[kMaxDataDirectories] = {-1, -1};
+  uint8_t scriptChanged = 0;
+  cNameList images;                  // image base names changed
+  cNameList models;                  // model base names changed
+  uint8_t fullWarned = 0;            // the pending lists overflowed (logged once per pass)
+  char error[kErrorSize] = "";       // the last rejected script's parse error
+};
+
+cLiveReload gReload;
+
+const char* const kImageExtensions[] = {"png", "jpg"};
+const char* const kModelExtensions[] = {"gfx", "3ds", "obj"};
+
+bool contains(const cNameList& list, const char* name) {
+  for (int i = 0; i < list.count; ++i) {
+    if (std::strcmp(list.names[i], name) == 0) return true;
+  }
+  return false;
+}
+
+void add(cNameList& list, const char* name) {
+  if (contains(list, name)) return;
+  if (list.count == kMaxPendingNames) {
+    if (!gReload.fullWarned) logMessage("watch: too many files changed at once, some were not reloaded");
+    gReload.fullWarned = 1;
+    return;
+  }
+  std::snprintf(list.names[list.count++], kNameSize, "%s", name);
+}
+
+template <size_t N>
+bool extensionIn(const char* extension, const char* const (&list)[N]) {
+  for (const char* entry : list) {
+    if (strcasecmp(extension, entry) == 0) return true;
+  }
+  return false;
+}
+
+// A gfx file beside an OBJ or 3DS source is the engine's own cache of it, written when the
+// source is imported (at a first load, or by a reload): its changes are not the user's.
+bool hasModelSource(const cEngine& engine, const char* base) {
+  static const char* const kSources[] = {"3ds", "obj"};
+  char path[kPathSize];
+  return findDataFile(engine, base, kSources, 2, path) >= 0;
+}
+
+bool isDataDirectory(int directory) {
+  for (int d : gReload.dataDirectories) {
+    if (d >= 0 && d == directory) return true;
+  }
+  return false;
+}
+
+// Sorts one changed file into the pending lists.
+void noteChange(void*, int directory, const char* name) {
+  if (directory == gReload.scriptDirectory && std::strcmp(name, gReload.scriptName) == 0) {
+    gReload.scriptChanged = 1;
+  }
+  if (!isDataDirectory(directory)) return;
+  const char* dot = std::strrchr(name, '.');
+  if (!dot || dot == name || size_t(dot - name) >= size_t(kNameSize)) return;
+  char base[kNameSize];
+  std::snprintf(base, sizeof base, "%.*s", int(dot - name), name);
+  const char* extension = dot + 1;
+  if (extensionIn(extension, kImageExtensions)) add(gReload.images, base);
+  if (extensionIn(extension, kModelExtensions)) {
+    if (strcasecmp(extension, "gfx") == 0 && gReload.engine && hasModelSource(*gReload.engine, base)) return;
+    add(gReload.models, base);
+  }
+}
+
+int reloadImages(cEngine& engine, const cNameList& images) {
+  int reloaded = 0;
+  for (int n = 0; n < images.count; ++n) {
+    for (int i = 0; i < kTextureTableSize; ++i) {
+      const cTexture& entry = engine.textures[i];
+      if (!entry.used || std::strcmp(entry.name, images.names[n]) != 0) continue;
+      if (reloadTexture(engine, i)) {
+        logMessage("watch: image %s reloaded into texture %d", images.names[n], i);
+        ++reloaded;
+      }
+    }
+  }
+  return reloaded;
+}
+
+int reloadModels(cEngine& engine, const cNameList& models) {
+  int reloaded = 0;
+  const int capacity = poolRange(PoolKind::Object).capacity;
+  for (int n = 0; n < models.count; ++n) {
+    for (int position = 0; position < capacity; ++position) {
+      cObject* object = objectAt(engine, position);
+      if (!object || std::strcmp(object->name, models.names[n]) != 0) continue;
+      if (reloadModel(*object)) {
+        logMessage("watch: model %s reloaded into object %d", models.names[n], position);
+        ++reloaded;
+      } else {
+        logMessage("watch: model %s did not load again; object %d keeps its old mesh", models.names[n], position);
+      }
+    }
+  }
+  return reloaded;
+}
+
+int reloadScript(cEngine& engine) {
+  std::string error;
+  if (!gReload.hooks.parse || !gReload.hooks.parse(gReload.hooks.context, gReload.scriptPath, error)) {
+    std::snprintf(gReload.error, sizeof gReload.error, "%s", error.c_str());
+    logMessage("%s", gReload.error);
+    logMessage("watch: %s not reloaded; the scene keeps running", gReload.scriptPath);
+    return 0;
+  }
+  gReload.error[0] = '\0';
+  deleteAllEntities();  // stops the runner and joins the script's thread first
+  restoreFont(engine);
+  if (!gReload.hooks.start || !gReload.hooks.start(gReload.hooks.context, engine)) {
+    logMessage("watch: %s could not be started again", gReload.scriptPath);
+    return 0;
+  }
+  logMessage("watch: %s reloaded", gReload.scriptPath);
+  return 1;
+}
+
+}  // namespace
+
+bool startLiveReload(const cEngine& engine, const char* scriptPath, const cScriptReloadHooks& hooks) {
+  stopLiveReload();
+  if (!openFileWatch(gReload.watch)) return false;
+  gReload.hooks = hooks;
+  gReload.engine = &engine;
+  if (scriptPath && *scriptPath) {
+    std::snprintf(gReload.scriptPath, sizeof gReload.scriptPath, "%s", scriptPath);
+    const char* slash = std::strrchr(scriptPath, '/');
+    std::snprintf(gReload.scriptName, sizeof gReload.scriptName, "%s", slash ? slash + 1 : scriptPath);
+    char directory[kPathSize] = "";
+    if (slash) std::snprintf(directory, sizeof directory, "%.*s", int(slash - scriptPath) + 1, scriptPath);
+    gReload.scriptDirectory = watchDirectory(gReload.watch, directory);
+  }
+  const char* dirs[kMaxDataDirectories];
+  const int count = dataDirectories(engine, dirs);
+  for (int d = 0; d < count; ++d) gReload.dataDirectories[d] = watchDirectory(gReload.watch, dirs[d]);
+  gReload.on = 1;
+  return true;
+}
+
+void stopLiveReload() {
+  closeFileWatch(gReload.watch);
+  gReload.hooks = {};
+  gReload.on = 0;
+  gReload.scriptPath[0] = gReload.scriptName[0] = '\0';
+  gReload.scriptDirectory = -1;
+  for (int& d : gReload.dataDirectories) d = -1;
+  gReload.scriptChanged = 0;
+  gReload.images.count = gReload.models.count = 0;
+  gReload.engine = nullptr;
+  gReload.error[0] = '\0';
+}
+
+bool liveReloadActive() { return gReload.on != 0; }
+
+int stepLiveReload(cEngine& engine) {
+  if (!gReload.on) return 0;
+  gReload.fullWarned = 0;
+  if (readFileChanges(gReload.watch, noteChange, nullptr) == 0 && !gReload.scriptChanged &&
+      gReload.images.count == 0 && gReload.models.count == 0) {
+    return 0;
+  }
+  // Taken out first: a reload's own events land in fresh lists.
+  const cNameList images = gReload.images;
+  const cNameList models = gReload.models;
+  const bool scriptChanged = gReload.scriptChanged;
+  gReload.images.count = gReload.models.count = 0;
+  gReload.scriptChanged = 0;
+
+  int reloaded = reloadImages(engine, images) + reloadModels(engine, models);
+  if (scriptChanged) reloaded += reloadScript(engine);
+  return reloaded;
+}
+
+const char* liveReloadError() { return gReload.error; }
+
+void drawLiveReloadError(cEngine& engine) {
+  if (!gReload.error[0]) return;
+  drawScreenLine(engine, float(engine.viewHeight) - kScreenLineHeight - 8.0f, gReload.error, kErrorColor);
+}

@@ -1,0 +1,38 @@
+// Live reload (--watch): the script given on the command line and the images and models the
+// scene has loaded are read again when their files change on disk. A script that parses replaces
+// the scene (its runner stops, "delete all", the font comes back, the new text runs from the
+// start); one that does not leaves the scene running and shows its error until the next good
+// save. Images go back into their texture entries, models into their objects. The file watching
+// itself is file_watch.h; this file decides what a change means.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/engine.h"
+
+// How a script is read and started: the interpreter lives above the engine library.
+struct cScriptReloadHooks {
+  void* context = nullptr;
+  // Reads and parses the file and keeps the result; false with "FILE:LINE:COLUMN: message" (or a
+  // read error) in `error`.
+  bool (*parse)(void* context, const char* path, std::string& error) = nullptr;
+  // Starts what the last successful parse kept; false when it cannot (a runner still exists).
+  bool (*start)(void* context, cEngine& engine) = nullptr;
+};
+
+// Starts watching the script (null or "" for none: then only data files are watched) and every
+// data directory. False with one log line when the kernel gives no notification queue.
+bool startLiveReload(const cEngine& engine, const char* scriptPath, const cScriptReloadHooks& hooks);
+void stopLiveReload();
+bool liveReloadActive();
+
+// The main loop's call once per pass: applies the changes the kernel has reported since the last
+// call. Reads without waiting; does nothing when live reload is off. Returns the number of
+// scripts, textures and objects reloaded.
+int stepLiveReload(cEngine& engine);
+
+// The error of the last script save that did not parse; "" when the last save was good.
+const char* liveReloadError();
+// Draws that error at the bottom of the view (nothing when there is none).
+void drawLiveReloadError(cEngine& engine);

@@ -1,0 +1,197 @@
+// --watch against the real loop: files in a scratch data directory are rewritten while frames
+// run, and what a user would see is checked: the scene's status words, the pixels of an object,
+// the error line, the information text after "delete all".
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/font_fixture.h"
+#include "app/frame_passes.h"
+#include "app/live_reload.h"
+#include "app/main_loop.h"
+#include "app/overlays.h"
+#include "commands/lifecycle_commands.h"
+#include "commands/script_runner.h"
+#include "platform/platform.h"
+#include "script/script_thread.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kReloadDeadlineMs = 1000;
+
+// The scene as a script sees it through the status words.
+int32_t status(cEngine& e, const char* word, int position) {
+  cCommandValues values;
+  values.index = float(position);
+  int32_t result = -99;
+  statusCommands(cCommandTarget{&e, nullptr}, word, values, result);
+  return result;
+}
+
+// Pixels of the back buffer in a rectangle (x, y from the bottom left) whose channels satisfy `is`.
+int countPixels(int x, int y, int width, int height, const std::function<bool(const uint8_t*)>& is) {
+  std::vector<uint8_t> rgba(size_t(width) * height * 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  int n = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) n += is(&rgba[i]) ? 1 : 0;
+  return n;
+}
+
+struct LiveReloadGlTest : ::testing::Test {
+  cEngine& e = glEngine();
+  FontFixture data{e, "live_reload"};
+  std::string script = data.dir + "scene.ks";
+
+  void SetUp() override {
+    ASSERT_TRUE(data.loadGeneratedFont());
+    ASSERT_TRUE(data.copyData("cube.obj"));
+    e.clearColor[0] = e.clearColor[1] = e.clearColor[2] = 0.0f;
+  }
+  void TearDown() override {
+    stopLiveReload();
+    deleteAllEntities();
+    for (const char* name : {"tint", "tint_LITE"}) {
+      const int index = findTexture(e, name);
+      if (index >= 0) deleteTexture(e, index);
+    }
+    e.running = 1;
+    e.showInfo = 0;
+    for (int axis = 0; axis < 3; ++axis) e.viewTranslate[axis] = e.viewRotate[axis] = 0.0f;
+    e.viewChanged = 1;
+    e.clearColor[0] = e.clearColor[1] = e.clearColor[2] = 0.0f;
+  }
+
+  // What an editor does: write the text in place, or write a new file and rename it over.
+  void save(const std::string& text, bool byRename = false) {
+    const std::string target = byRename ? script + ".new" : script;
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << text;
+    if (byRename) std::filesystem::rename(target, script);
+  }
+
+  void start(const std::string& text) {
+    save(text);
+    std::string error;
+    const cScriptReloadHooks hooks = scriptReloadHooks(1);
+    ASSERT_TRUE(hooks.parse(hooks.context, script.c_str(), error)) << error;
+    ASSERT_TRUE(hooks.start(hooks.context, e));
+    ASSERT_TRUE(startLiveReload(e, script.c_str(), hooks));
+  }
+
+  void frame() {
+    if (beginFrame(e)) {
+      setupMonoView(e);
+      drawOpaquePass(e);
+      drawTransparentPass(e);
+      presentFrame(e);
+    }
+  }
+
+  // Runs frames until `done` holds; false when the time runs out first.
+  bool runUntil(const std::function<bool()>& done, uint32_t ms = kReloadDeadlineMs) {
+    const uint32_t start = tickCount();
+    while (tickCount() - start < ms) {
+      frame();
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  void runFor(uint32_t ms) {
+    runUntil([] { return false; }, ms);
+  }
+};
+
+// Loads a cube at x = `x` and keeps running, as a demo does.
+std::string cubeAt(int x) {
+  return "a = load(\"cube\"); object[a].position(" + std::to_string(x) +
+         ", 0, -400); object[a].active(1); while (1) { sleep(10); }";
+}
+
+TEST_F(LiveReloadGlTest, ARewrittenScriptReplacesTheSceneWithinASecond) {
+  start(cubeAt(5));
+  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }));
+  struct Save {
+    const char* how;
+    bool byRename;
+    int x;
+  };
+  for (const Save& step : {Save{"written in place", false, -7}, Save{"renamed over", true, 12}}) {
+    save(cubeAt(step.x), step.byRename);
+    EXPECT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == step.x; })) << step.how;
+    // "delete all" ran first: the new script's cube took the first position again, alone.
+    EXPECT_EQ(status(e, "cObject", 0), 1) << step.how;
+    EXPECT_EQ(status(e, "cObject", 1), 0) << step.how;
+    EXPECT_NE(scriptRunner(e), nullptr) << step.how;
+  }
+}
+
+TEST_F(LiveReloadGlTest, ASaveThatDoesNotParseKeepsTheSceneAndShowsTheErrorUntilTheNextGoodOne) {
+  start(cubeAt(5));
+  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }));
+  const auto reddish = [](const uint8_t* p) { return p[0] > 120 && p[0] > p[1] + 40; };
+  const int band = int(kScreenLineHeight) + 12;  // the error's rows, from the bottom
+  EXPECT_EQ(countPixels(0, 0, e.viewWidth, band, reddish), 0);
+
+  save("a = load(\"cube\")\nobject[a].position(9, 0, -400);");
+  ASSERT_TRUE(runUntil([&] { return *liveReloadError() != '\0'; }));
+  EXPECT_EQ(std::string(liveReloadError()), script + ":2:1: expected ';' but found object");
+  runFor(100);
+  EXPECT_EQ(status(e, "cObjPX", 0), 5);   // the old scene runs on
+  EXPECT_NE(scriptRunner(e), nullptr);
+  EXPECT_GT(countPixels(0, 0, e.viewWidth, band, reddish), 20);  // drawn every frame
+
+  save(cubeAt(3));
+  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 3; }));
+  EXPECT_STREQ(liveReloadError(), "");
+  frame();
+  EXPECT_EQ(countPixels(0, 0, e.viewWidth, band, reddish), 0);
+}
+
+TEST_F(LiveReloadGlTest, AChangedImageChangesTheObjectThatUsesItInTheSameTextureEntry) {
+  ASSERT_TRUE(writeFlatPng(data.dir + "tint.png", 255, 0, 0));
+  start(
+      "t = load(\"tint\"); a = load(\"cube\"); object[a].texture(t); object[a].diffuse(1, 1, 1);"
+      "object[a].active(1); scene.position(0, 0, -300); while (1) { sleep(10); }");
+  const int cx = e.viewWidth / 2, cy = e.viewHeight / 2;
+  const auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 60 && p[2] < 60; };
+  const auto blue = [](const uint8_t* p) { return p[2] > 150 && p[0] < 60 && p[1] < 60; };
+  ASSERT_TRUE(runUntil([&] { return countPixels(cx, cy, 1, 1, red) == 1; }));
+  const int entry = findTexture(e, "tint");
+  ASSERT_GT(entry, 0);
+
+  // Written beside and renamed over, as image editors and exporters save.
+  ASSERT_TRUE(writeFlatPng(data.dir + "tint.tmp", 0, 0, 255));
+  std::filesystem::rename(data.dir + "tint.tmp", data.dir + "tint.png");
+  EXPECT_TRUE(runUntil([&] { return countPixels(cx, cy, 1, 1, blue) == 1; }));
+  EXPECT_EQ(findTexture(e, "tint"), entry);
+  int entries = 0;
+  for (const cTexture& t : e.textures) entries += t.used && std::strcmp(t.name, "tint") == 0;
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(status(e, "cObject", 0), 1);
+}
+
+TEST_F(LiveReloadGlTest, TheInformationTextDrawsAfterDeleteAll) {
+  e.showInfo = 1;
+  const auto bright = [](const uint8_t* p) { return p[0] > 128 && p[1] > 128 && p[2] > 128; };
+  const int top = e.viewHeight - 40;  // the information line's rows
+  frame();
+  ASSERT_GT(countPixels(0, top, 200, 40, bright), 0);
+
+  cCommandValues values;
+  int32_t result = 0;
+  ASSERT_EQ(deleteCommands(cCommandTarget{&e, nullptr}, "all", values, result), 0);
+  EXPECT_EQ(result, 1);
+  frame();
+  EXPECT_GT(countPixels(0, top, 200, 40, bright), 0);
+}
+
+}  // namespace
