@@ -410,7 +410,10 @@ bool isLater(const timespec& a, const timespec& b) {
 // file the chain would import in its place (in its own directory or a later one: imports from the
 // built-in data are written to the user's) was changed since. Returns that source's directory, or
 // -1 when the gfx file is current or has no source at all.
-int staleSourceDirectory(const char* const* dirs, int from, int count, const char* name, const char* modelFile) {
+// With `sourceChanged` (a reload because the source was saved) any source counts as newer: the
+// file times of a quick save can tie with the gfx file's.
+int staleSourceDirectory(const char* const* dirs, int from, int count, const char* name, const char* modelFile,
+                         bool sourceChanged) {
   timespec written{};
   if (!modificationTime(modelFile, written)) return -1;
   for (int d = from; d < count; ++d) {
@@ -418,6 +421,7 @@ int staleSourceDirectory(const char* const* dirs, int from, int count, const cha
       char source[kPathSize];
       timespec changed{};
       if (!modelPath(dirs[d], name, extension, source) || !modificationTime(source, changed)) continue;
+      if (sourceChanged) return d;
       if (!isLater(changed, written)) return -1;
       logMessage("model %s: %s is newer, imported again", modelFile, source);
       return d;
@@ -580,7 +584,9 @@ bool writeModelFile(const cObject& object, const char* path, const cEngine& engi
   return true;
 }
 
-bool loadModel(cObject& object, const char* name) {
+namespace {
+
+bool loadModelChain(cObject& object, const char* name, bool sourceChanged) {
   if (!object.engine || !isSafeBaseName(name) || std::strlen(name) >= sizeof object.name) return false;
   cEngine& engine = *object.engine;
   std::snprintf(object.name, sizeof object.name, "%s", name);
@@ -596,7 +602,8 @@ bool loadModel(cObject& object, const char* name) {
   for (int d = 0; d < dirCount && !fromModelFile && !imported; ++d) {
     char modelFile[kPathSize];
     const bool haveModelFile = modelPath(dirs[d], name, "gfx", modelFile) && fileExists(modelFile);
-    const int sourceDir = haveModelFile ? staleSourceDirectory(dirs, d, dirCount, name, modelFile) : -1;
+    const int sourceDir =
+        haveModelFile ? staleSourceDirectory(dirs, d, dirCount, name, modelFile, sourceChanged) : -1;
     imported = sourceDir >= 0 && importModel(object, dirs[sourceDir], name, textures, path);
     fromModelFile = !imported && haveModelFile && readModelFile(object, modelFile, textures);
     imported = imported || (!fromModelFile && sourceDir != d && importModel(object, dirs[d], name, textures, path));
@@ -617,13 +624,17 @@ bool loadModel(cObject& object, const char* name) {
   return true;
 }
 
+}  // namespace
+
+bool loadModel(cObject& object, const char* name) { return loadModelChain(object, name, false); }
+
 bool reloadModel(cObject& object) {
   if (!object.engine || !object.name[0]) return false;
   cEngine& engine = *object.engine;
   cObject fresh;
   fresh.engine = object.engine;
   fresh.drawMode = object.drawMode;
-  if (!loadModel(fresh, object.name)) {
+  if (!loadModelChain(fresh, object.name, true)) {
     destroyObject(fresh);
     return false;
   }

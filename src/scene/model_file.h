@@ -65,7 +65,8 @@ bool writeModelFile(const cObject& object, const char* path, const cEngine& engi
 // name loads nothing; on failure the object has no groups.
 bool loadModel(cObject& object, const char* name);
 
-// Runs the load chain again for the object's name (its files changed on disk) and puts the new
+// Runs the load chain again for the object's name (its files changed on disk; a gfx file beside
+// a source is imported again whatever the file times say) and puts the new
 // groups, boxes, cube map and buffers in place. Position, rotation, render switches, programs
 // and the physics body stay, the mesh scale is applied again, and when the groups and their
 // surface counts are as before the surfaces keep their colours and texture layers. When nothing

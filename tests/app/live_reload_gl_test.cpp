@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
+#include "scene/object.h"
 #include "script/script_thread.h"
 #include "support/test_support.h"
 
@@ -177,6 +179,41 @@ TEST_F(LiveReloadGlTest, AChangedImageChangesTheObjectThatUsesItInTheSameTexture
   for (const cTexture& t : e.textures) entries += t.used && std::strcmp(t.name, "tint") == 0;
   EXPECT_EQ(entries, 1);
   EXPECT_EQ(status(e, "cObject", 0), 1);
+}
+
+// The largest x of the object's vertices; -1e9 without any.
+float widest(const cObject& object) {
+  float x = -1e9f;
+  for (const cMeshGroup& group : object.groups) {
+    for (size_t i = 0; i < group.positions.size(); i += 3) x = std::max(x, group.positions[i]);
+  }
+  return x;
+}
+
+TEST_F(LiveReloadGlTest, AChangedModelIsLoadedAgainIntoItsObjectKeepingWhereItIs) {
+  const auto writeTriangle = [&](const std::string& file, int width) {
+    std::ofstream(data.dir + file) << "v 0 0 0\nv " << width << " 0 0\nv 0 10 0\nf 1 2 3\n";
+  };
+  writeTriangle("tri.obj", 10);
+  const int position = createObject(e, "tri");
+  ASSERT_GE(position, 0);
+  cObject* object = objectAt(e, position);
+  ASSERT_NE(object, nullptr);
+  scaleMesh(*object, 2.0f, 2.0f, 2.0f);
+  object->position[0] = 3.0f;
+  object->rotation[1] = 30.0f;
+  updateTransform(*object);
+  ASSERT_FLOAT_EQ(widest(*object), 20.0f);
+  ASSERT_TRUE(startLiveReload(e, nullptr, {}));
+
+  writeTriangle("tri.new", 40);
+  std::filesystem::rename(data.dir + "tri.new", data.dir + "tri.obj");
+  ASSERT_TRUE(runUntil([&] { return widest(*object) == 80.0f; }));  // the scale applies again
+  EXPECT_EQ(objectAt(e, position), object);
+  EXPECT_FLOAT_EQ(object->position[0], 3.0f);
+  EXPECT_FLOAT_EQ(object->rotation[1], 30.0f);
+  EXPECT_FLOAT_EQ(object->modelMatrix[12], 3.0f);
+  EXPECT_EQ(e.objectCount, position + 1);
 }
 
 TEST_F(LiveReloadGlTest, TheInformationTextDrawsAfterDeleteAll) {
