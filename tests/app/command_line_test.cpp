@@ -21,6 +21,7 @@ TEST(CommandLine, DefaultsWithoutFlags) {
   EXPECT_TRUE(line.startup.demo);
   EXPECT_FALSE(line.startup.headless);
   EXPECT_FALSE(line.startup.seeded);
+  EXPECT_FALSE(line.watch);
   EXPECT_EQ(line.frames, 0);
 }
 
@@ -29,7 +30,7 @@ TEST(CommandLine, EveryFlagLandsInItsField) {
   std::string error;
   ASSERT_TRUE(parse({"--script", "a.ks", "--frames", "60", "--screenshot", "s.png", "--size", "640x480",
                      "--fullscreen", "--headless", "--no-demo", "--seed", "42", "--log", "l.txt",
-                     "--compare", "r.png", "--tolerance", "3"},
+                     "--compare", "r.png", "--tolerance", "3", "--watch"},
                     line, error))
       << error;
   EXPECT_EQ(line.script, "a.ks");
@@ -45,6 +46,7 @@ TEST(CommandLine, EveryFlagLandsInItsField) {
   EXPECT_EQ(line.logFile, "l.txt");
   EXPECT_EQ(line.compare, "r.png");
   EXPECT_EQ(line.tolerance, 3);
+  EXPECT_TRUE(line.watch);
 }
 
 TEST(CommandLine, BadInputGivesOneReason) {
