@@ -212,6 +212,49 @@ TEST_F(TexturesGlTest, BumpPairHoldsTheImageAndItsInverseAtHalfIntensity) {
   EXPECT_FLOAT_EQ(scale, 1.0f);
 }
 
+TEST_F(TexturesGlTest, ReloadingRefillsTheSameEntriesFromTheFileOrLeavesThemAlone) {
+  auto texel = [&](int index) {
+    uint8_t rgb[64 * 64 * 3] = {};
+    glBindTexture(GL_TEXTURE_2D, e.textures[index].glName);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return int(rgb[0]);
+  };
+  auto grey = [&](const char* name, int level) {
+    writePng(file(name), 64, 64, 1, [level](int, int, int) { return uint8_t(level); });
+  };
+  grey("plain.png", 200);
+  grey("rock_BUMP.png", 200);
+  const TexIndex plain = loadTexture(e, "plain", GL_CLAMP_TO_EDGE);
+  const TexIndex bump = loadBumpPair(e, "rock_BUMP");
+  const TexIndex target = createRenderTexture(e, nullptr, 64, 64, GL_CLAMP);
+  ASSERT_GT(plain, -1);
+  ASSERT_GT(bump, plain);
+  const GLuint glName = e.textures[plain].glName;
+
+  grey("plain.png", 40);
+  grey("rock_BUMP.png", 100);
+  EXPECT_TRUE(reloadTexture(e, plain));
+  EXPECT_EQ(texel(plain), 40);
+  EXPECT_EQ(e.textures[plain].glName, glName);  // whoever holds the GL name sees the new image
+  GLint wrap = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+  EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+  EXPECT_FALSE(reloadTexture(e, bump + 1));  // the second half goes with the first
+  EXPECT_TRUE(reloadTexture(e, bump));
+  EXPECT_NEAR(texel(bump), 50, 1);
+  EXPECT_NEAR(texel(bump + 1), 77, 1);  // (255 - 100) / 2
+  EXPECT_EQ(usedEntries(), 4);
+
+  // No file (or a damaged one): the entry keeps its image. Render targets have no file.
+  std::filesystem::remove(file("plain.png"));
+  EXPECT_FALSE(reloadTexture(e, plain));
+  std::ofstream(file("plain.png")) << "not an image";
+  EXPECT_FALSE(reloadTexture(e, plain));
+  EXPECT_EQ(texel(plain), 40);
+  EXPECT_FALSE(reloadTexture(e, target));
+  for (int bad : {-1, kTextureTableSize, 200}) EXPECT_FALSE(reloadTexture(e, bad)) << bad;
+}
+
 TEST_F(TexturesGlTest, TextureSetsFindTheirCompanions) {
   writePng(file("font.png"), 64, 64, 1, flat);
   ASSERT_EQ(loadTexture(e, "font", GL_REPEAT), 0);  // entry 0 is the font's, as at start-up
