@@ -121,10 +121,11 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
+  // Watching first: a save while the script starts is not missed.
+  if (options.watch) startLiveReload(*gEngine, options.script.c_str(), scriptReloadHooks(seed));
   if (!options.script.empty()) {
     gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
   }
-  if (options.watch) startLiveReload(*gEngine, options.script.c_str(), scriptReloadHooks(seed));
   int exitCode = runMainLoop();
   stopLiveReload();
   if (exitCode == kExitOk) exitCode = finishWithFrame(options);

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/file_bytes.h"
 #include "app/font_fixture.h"
 #include "app/frame_passes.h"
 #include "app/live_reload.h"
@@ -21,6 +23,7 @@
 #include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
+#include "render/image_decode.h"
 #include "scene/object.h"
 #include "script/script_thread.h"
 #include "support/test_support.h"
@@ -50,7 +53,8 @@ int countPixels(int x, int y, int width, int height, const std::function<bool(co
 
 struct LiveReloadGlTest : ::testing::Test {
   cEngine& e = glEngine();
-  FontFixture data{e, "live_reload"};
+  // One directory per test: ctest runs the tests of this fixture in parallel processes.
+  FontFixture data{e, ("live_reload_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())).c_str()};
   std::string script = data.dir + "scene.ks";
 
   void SetUp() override {
@@ -229,6 +233,30 @@ TEST_F(LiveReloadGlTest, TheInformationTextDrawsAfterDeleteAll) {
   EXPECT_EQ(result, 1);
   frame();
   EXPECT_GT(countPixels(0, top, 200, 40, bright), 0);
+}
+
+// The program as a user runs it: a script saved while the program runs decides the last frame.
+TEST(LiveReloadCliGl, TheProgramRunsTheSavedScriptToTheEnd) {
+  const std::string dir = scratchPath("live_reload_cli") + "/";
+  std::filesystem::create_directories(dir);
+  const std::string script = dir + "scene.ks", shot = dir + "shot.png", log = dir + "log.txt";
+  const std::string out = dir + "out.txt";
+  // The first scene says when it runs; the saved one turns the view blue and ends the program.
+  std::ofstream(script) << "scene.color(1, 0, 0); print(\"ready\"); while (1) { sleep(10); }";
+  std::ofstream(dir + "next.ks") << "scene.color(0, 0, 1); sleep(200); scene.stop();";
+  const std::string command = "(for i in $(seq 400); do grep -q ready " + out + " 2>/dev/null && break; sleep 0.05; done; mv " + dir +
+                              "next.ks " + script + ") & " + KALVERO_EXE +
+                              " --headless --no-demo --watch --size 64x48 --frames 20000 --script " + script +
+                              " --screenshot " + shot + " --log " + log + " >" + out + " 2>/dev/null; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<uint8_t> bytes;
+  cImage image;
+  ASSERT_TRUE(readFileBytes(shot.c_str(), bytes) && decodePng(bytes.data(), bytes.size(), image));
+  ASSERT_GE(image.pixels.size(), 3u);
+  EXPECT_EQ(image.pixels[0], 0);
+  EXPECT_EQ(image.pixels[2], 255);
+  readFileBytes(log.c_str(), bytes);
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("watch: " + script + " reloaded"), std::string::npos);
 }
 
 }  // namespace

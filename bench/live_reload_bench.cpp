@@ -1,0 +1,90 @@
+// What --watch costs a frame: the non-blocking read of the kernel's queue that every main-loop
+// pass makes when nothing changed, against a whole empty frame on the same headless context; and
+// one image reload (a 256 x 256 PNG read, decoded and uploaded into its entry), the price of a save.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "app/file_watch.h"
+#include "app/frame_passes.h"
+#include "app/live_reload.h"
+#include "app/main_loop.h"
+#include "bench_engine.h"
+#include "render/textures.h"
+
+namespace {
+
+std::string benchDirectory() {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/kalvero_watch_bench/";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void noChange(void*, int, const char*) {}
+
+void BM_WatchIdlePoll(benchmark::State& state) {
+  cFileWatch watch;
+  if (!openFileWatch(watch) || watchDirectory(watch, benchDirectory().c_str()) < 0) {
+    state.SkipWithError("no inotify");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(readFileChanges(watch, noChange, nullptr));
+  closeFileWatch(watch);
+}
+BENCHMARK(BM_WatchIdlePoll);
+
+void runFrame(cEngine& engine) {
+  if (!beginFrame(engine)) return;
+  setupMonoView(engine);
+  drawOpaquePass(engine);
+  drawTransparentPass(engine);
+  presentFrame(engine);
+}
+
+// An empty scene's frame with the watch on or off: the difference is the watch's share.
+void BM_EmptyFrame(benchmark::State& state) {
+  cEngine* engine = benchEngine();
+  if (!engine) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const bool watching = state.range(0) != 0;
+  if (watching) startLiveReload(*engine, nullptr, {});
+  for (auto _ : state) runFrame(*engine);
+  stopLiveReload();
+}
+BENCHMARK(BM_EmptyFrame)->Arg(0)->Arg(1)->ArgName("watch");
+
+void BM_ImageReload(benchmark::State& state) {
+  cEngine* engine = benchEngine();
+  if (!engine) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::string dir = benchDirectory();
+  std::vector<uint8_t> pixels(256 * 256 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = image.height = 256;
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, (dir + "watched.png").c_str(), 0, pixels.data(), 0, nullptr)) {
+    state.SkipWithError("cannot write the image");
+    return;
+  }
+  char saved[kPathSize];
+  std::snprintf(saved, sizeof saved, "%s", engine->dataPath);
+  std::snprintf(engine->dataPath, kPathSize, "%s", dir.c_str());
+  const TexIndex index = loadTexture(*engine, "watched", GL_REPEAT);
+  for (auto _ : state) benchmark::DoNotOptimize(reloadTexture(*engine, index));
+  deleteTexture(*engine, index);
+  std::snprintf(engine->dataPath, kPathSize, "%s", saved);
+}
+BENCHMARK(BM_ImageReload)->Unit(benchmark::kMillisecond);
+
+}  // namespace
