@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/frame_passes.h"
+#include "app/main_loop.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
 
@@ -21,4 +23,12 @@ cEngine* benchEngine() {
     createRenderTexture(*gEngine, grey, 1, 1, GL_REPEAT);
   }
   return gEngine;
+}
+
+void drawBenchFrame(cEngine& engine) {
+  if (!beginFrame(engine)) return;
+  setupMonoView(engine);
+  drawOpaquePass(engine);
+  drawTransparentPass(engine);
+  presentFrame(engine);
 }

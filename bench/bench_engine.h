@@ -6,3 +6,7 @@
 
 // Null when no headless context can be made.
 cEngine* benchEngine();
+
+// One mono frame through the loop's own passes: begin (runner, update pass, clear), view,
+// opaque and transparent passes, present.
+void drawBenchFrame(cEngine& engine);

@@ -11,9 +11,7 @@
 #include <png.h>
 
 #include "app/file_watch.h"
-#include "app/frame_passes.h"
 #include "app/live_reload.h"
-#include "app/main_loop.h"
 #include "bench_engine.h"
 #include "render/textures.h"
 
@@ -38,14 +36,6 @@ void BM_WatchIdlePoll(benchmark::State& state) {
 }
 BENCHMARK(BM_WatchIdlePoll);
 
-void runFrame(cEngine& engine) {
-  if (!beginFrame(engine)) return;
-  setupMonoView(engine);
-  drawOpaquePass(engine);
-  drawTransparentPass(engine);
-  presentFrame(engine);
-}
-
 // An empty scene's frame with the watch on or off: the difference is the watch's share.
 void BM_EmptyFrame(benchmark::State& state) {
   cEngine* engine = benchEngine();
@@ -55,7 +45,7 @@ void BM_EmptyFrame(benchmark::State& state) {
   }
   const bool watching = state.range(0) != 0;
   if (watching) startLiveReload(*engine, nullptr, {});
-  for (auto _ : state) runFrame(*engine);
+  for (auto _ : state) drawBenchFrame(*engine);
   stopLiveReload();
 }
 BENCHMARK(BM_EmptyFrame)->Arg(0)->Arg(1)->ArgName("watch");

@@ -46,14 +46,6 @@ double elapsedMs(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void drawFrame(cEngine& engine) {
-  if (!beginFrame(engine)) return;
-  setupMonoView(engine);
-  drawOpaquePass(engine);
-  drawTransparentPass(engine);
-  presentFrame(engine);
-}
-
 void switchEffect(cEngine& engine, Effect effect, bool on) {
   switch (effect) {
     case Effect::Blur: blurEffect(engine)->active = on; break;
@@ -193,21 +185,21 @@ void BM_ScreenEffect(benchmark::State& state) {
   cFloorTextures textures{blankTexture(2048, 1024), blankTexture(512, 512)};
   // The textures are made before timing starts.
   switchEffect(*engine, effect, true);
-  drawFrame(*engine);
-  drawFrame(*engine);
+  drawBenchFrame(*engine);
+  drawBenchFrame(*engine);
   switchEffect(*engine, effect, false);
   glFinish();
 
   std::vector<double> without, with, floor;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    drawFrame(*engine);
+    drawBenchFrame(*engine);
     glFinish();
     without.push_back(elapsedMs(start));
 
     switchEffect(*engine, effect, true);
     start = std::chrono::steady_clock::now();
-    drawFrame(*engine);
+    drawBenchFrame(*engine);
     glFinish();
     with.push_back(elapsedMs(start));
     switchEffect(*engine, effect, false);
