@@ -198,8 +198,6 @@ void stopLiveReload() {
   gReload.error[0] = '\0';
 }
 
-bool liveReloadActive() { return gReload.on != 0; }
-
 int stepLiveReload(cEngine& engine) {
   if (!gReload.on) return 0;
   gReload.fullWarned = 0;

@@ -25,7 +25,6 @@ struct cScriptReloadHooks {
 // data directory. False with one log line when the kernel gives no notification queue.
 bool startLiveReload(const cEngine& engine, const char* scriptPath, const cScriptReloadHooks& hooks);
 void stopLiveReload();
-bool liveReloadActive();
 
 // The main loop's call once per pass: applies the changes the kernel has reported since the last
 // call. Reads without waiting; does nothing when live reload is off. Returns the number of
