@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "render/frame_capture.h"
 #include "render/screenshot.h"
+#include "script/console_statements.h"
 #include "script/script_thread.h"
 
 namespace {
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
     gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
   }
+  installConsoleInterpreter();
   int exitCode = runMainLoop();
   if (exitCode == kExitOk) exitCode = finishWithFrame(options);
   shutdownEngine();

@@ -97,8 +97,7 @@ void labelObject(cEngine& engine, const cObject& object, bool triangles) {
 
 }  // namespace
 
-void drawOverlay2D(cEngine& engine) {
-  if (!engine.showInfo) return;
+void beginOverlay2D(const cEngine& engine) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_TEXTURE_2D);
@@ -109,11 +108,20 @@ void drawOverlay2D(cEngine& engine) {
   glOrtho(0, engine.viewWidth, engine.viewHeight, 0, -1, 1);
   // drawText transforms the modelview: back to it before drawing.
   glMatrixMode(GL_MODELVIEW);
-  drawInfoText(engine);
+}
+
+void endOverlay2D() {
   popClipSpaceMatrices();
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
+}
+
+void drawOverlay2D(cEngine& engine) {
+  if (!engine.showInfo) return;
+  beginOverlay2D(engine);
+  drawInfoText(engine);
+  endOverlay2D();
 }
 
 void formatInfoLine(const cEngine& engine, char (&line)[64]) {

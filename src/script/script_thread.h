@@ -16,3 +16,8 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error);
 // Returns false when a runner already exists. Deleting the runner (shutdown, "cleanup")
 // stops and joins the thread, also while the script sleeps or waits for the ring.
 bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed);
+
+// With no runner: creates one whose thread serves console statements on an interpreter of its
+// own (its globals persist from line to line) until the runner is deleted. False when a runner
+// exists.
+bool startConsoleSession(cEngine& engine);
