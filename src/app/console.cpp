@@ -38,6 +38,22 @@ constexpr const char* kPrompt = "> ";
 std::mutex outputMutex;
 std::vector<std::string> output;  // oldest first, at most kConsoleOutputLines
 
+// The lines the console draws, copied out of the scrollback so that no lock is held while GL
+// runs (the driver takes locks of its own). Main thread only.
+char shownLines[kConsoleOutputLines][kConsoleLineBytes];
+
+// Copies the newest `room` lines (at most) into shownLines, oldest first; returns how many.
+int copyNewestOutput(int room) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  int count = room < 0 ? 0 : (int(output.size()) < room ? int(output.size()) : room);
+  if (count > int(kConsoleOutputLines)) count = int(kConsoleOutputLines);
+  for (int i = 0; i < count; ++i) {
+    const std::string& text = output[output.size() - size_t(count) + size_t(i)];
+    std::snprintf(shownLines[i], kConsoleLineBytes, "%s", text.c_str());
+  }
+  return count;
+}
+
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
 // Bytes of the UTF-8 character that starts with `lead` (1 for a stray byte).
@@ -304,13 +320,11 @@ void drawConsole(cEngine& engine) {
 
   const float bottom = float(engine.viewHeight);
   const int room = int((bottom * kBandShare) / kLineHeight) - 1;  // output lines above the edit line
-  std::lock_guard<std::mutex> lock(outputMutex);
-  const int shown = room < 0 ? 0 : (int(output.size()) < room ? int(output.size()) : room);
+  const int shown = copyNewestOutput(room);
   const float top = bottom - float(shown + 1) * kLineHeight - kMargin;
   drawBand(engine, top);
   for (int i = 0; i < shown; ++i) {
-    const std::string& text = output[output.size() - size_t(shown) + size_t(i)];
-    drawText(engine, kMargin, top + float(i) * kLineHeight, 0.0f, kTextScale, kTextScale, text.c_str(), 0.85f,
+    drawText(engine, kMargin, top + float(i) * kLineHeight, 0.0f, kTextScale, kTextScale, shownLines[i], 0.85f,
              0.85f, 0.85f, 1.0f);
   }
   drawEditLine(engine, bottom - kLineHeight - kMargin * 0.5f);
