@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "render/frame_capture.h"
 #include "render/screenshot.h"
+#include "script/console_statements.h"
 #include "script/script_thread.h"
 
 namespace {
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   if (!options.script.empty()) {
     gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
   }
+  installConsoleInterpreter();
   int exitCode = runMainLoop();
   stopLiveReload();
   if (exitCode == kExitOk) exitCode = finishWithFrame(options);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/camera.h"
+#include "app/console.h"
 #include "app/window.h"
 #include "commands/scene_commands.h"
 #include "render/screenshot.h"
@@ -144,6 +145,8 @@ int windowProcedure(const cMessage& message) {
   cEngine* engine = gEngine;
   if (!engine || !engine->running) return 0;
   cEngine& e = *engine;
+  // The open console takes the keys (Escape closes it) and the text before anything else sees them.
+  if (consoleHandleMessage(e, message)) return 0;
   switch (message.kind) {
     case MSG_SIZE:
       glFlush();

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "app/console.h"
 #include "app/frame_passes.h"
 #include "app/input.h"
 #include "app/live_reload.h"
@@ -111,6 +112,7 @@ void presentFrame(cEngine& engine) {
   if (engine.fadeActive) drawUntracked([&] { drawScreenFade(engine); });
   if (engine.showInfo) drawUntracked([&] { drawOverlay2D(engine); });
   if (*liveReloadError()) drawUntracked([&] { drawLiveReloadError(engine); });
+  if (gConsole.open) drawUntracked([&] { drawConsole(engine); });
   endStateTracking();  // the frame's span, opened by beginFrame
   checkGlErrors("frame");
   swapWindowBuffers(engine.deviceContext);

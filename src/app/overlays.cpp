@@ -95,9 +95,9 @@ void labelObject(cEngine& engine, const cObject& object, bool triangles) {
   glPopMatrix();
 }
 
-// The pixel projection of the 2D pass around `draw`, y downward, origin at the top left.
-template <typename Draw>
-void drawIn2D(cEngine& engine, Draw draw) {
+}  // namespace
+
+void beginOverlay2D(const cEngine& engine) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_TEXTURE_2D);
@@ -108,37 +108,39 @@ void drawIn2D(cEngine& engine, Draw draw) {
   glOrtho(0, engine.viewWidth, engine.viewHeight, 0, -1, 1);
   // drawText transforms the modelview: back to it before drawing.
   glMatrixMode(GL_MODELVIEW);
-  draw();
+}
+
+void endOverlay2D() {
   popClipSpaceMatrices();
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
 }
 
-}  // namespace
-
 void drawOverlay2D(cEngine& engine) {
   if (!engine.showInfo) return;
-  drawIn2D(engine, [&] { drawInfoText(engine); });
+  beginOverlay2D(engine);
+  drawInfoText(engine);
+  endOverlay2D();
 }
 
 void drawScreenLine(cEngine& engine, float y, const char* text, const float color[4]) {
-  drawIn2D(engine, [&] {
-    // A dark band under the line: the additive glyphs alone vanish on a bright picture.
-    const float bandTop = y - 4.0f;
-    const float bandBottom = y + kScreenLineHeight + 4.0f;
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0.0f, 0.0f, 0.0f, 0.75f);
-    glBegin(GL_QUADS);
-    glVertex2f(0.0f, bandTop);
-    glVertex2f(float(engine.viewWidth), bandTop);
-    glVertex2f(float(engine.viewWidth), bandBottom);
-    glVertex2f(0.0f, bandBottom);
-    glEnd();
-    glEnable(GL_TEXTURE_2D);
-    drawText(engine, 10.0f, y, 0.0f, kInfoScale, kInfoScale, text, color[0], color[1], color[2], color[3]);
-  });
+  beginOverlay2D(engine);
+  // A dark band under the line: the additive glyphs alone vanish on a bright picture.
+  const float bandTop = y - 4.0f;
+  const float bandBottom = y + kScreenLineHeight + 4.0f;
+  glDisable(GL_TEXTURE_2D);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.75f);
+  glBegin(GL_QUADS);
+  glVertex2f(0.0f, bandTop);
+  glVertex2f(float(engine.viewWidth), bandTop);
+  glVertex2f(float(engine.viewWidth), bandBottom);
+  glVertex2f(0.0f, bandBottom);
+  glEnd();
+  glEnable(GL_TEXTURE_2D);
+  drawText(engine, 10.0f, y, 0.0f, kInfoScale, kInfoScale, text, color[0], color[1], color[2], color[3]);
+  endOverlay2D();
 }
 
 void formatInfoLine(const cEngine& engine, char (&line)[64]) {

@@ -5,6 +5,13 @@
 
 #include "app/engine.h"
 
+// The pixel-aligned 2D pass that text overlays draw in: depth test, culling and depth writes off,
+// texturing and blending on, both matrices pushed and the projection set to y downward in pixels
+// from the top left; the modelview is current. endOverlay2D pops the matrices and turns depth
+// test, culling and depth writes back on.
+void beginOverlay2D(const cEngine& engine);
+void endOverlay2D();
+
 // The 2D pass around drawInfoText (only while showInfo is set): y downward in pixels, origin at
 // the top left. Leaves blending on with the additive blend function, depth test and culling on,
 // depth writes on, and both matrices as they were.

@@ -36,6 +36,9 @@ extern cCommand gCommandRing[kCommandRingSize];
 // Beside the ring, outside the shared record layout: the line of the producer's source that wrote
 // each record (0 = not known), for the runner's error messages. Handed over with the record.
 extern int32_t gCommandSourceLine[kCommandRingSize];
+// The source line of records that console statements post: an unrecognised word there is the
+// typist's slip, reported on the console, and does not stop the runner.
+constexpr int32_t kConsoleSourceLine = -1;
 // Next record the runner consumes. Only the runner moves it; a writer reads it once when made.
 extern std::atomic<int32_t> gCommandReadPosition;
 

@@ -5,9 +5,11 @@
 // ever; with the bound, whatever is left waits for the next pass, in order.
 #include "commands/script_runner.h"
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "app/console.h"
 #include "app/log.h"
 #include "app/pools.h"
 #include "app/ticks.h"
@@ -57,6 +59,23 @@ void reportSourceOfError(const cScriptRunner& runner, int position, uint8_t kind
   }
 }
 
+void stopAtUnrecognized(cScriptRunner& runner, int position, uint8_t kind, const char* name) {
+  runner.active = 0;
+  logMessage("script error\nunrecognized command: <%s>\n", name);
+  reportSourceOfError(runner, position, kind, name);
+}
+
+void reportConsoleSlip(const cScriptRunner& runner, uint8_t kind, const char* name) {
+  char line[kConsoleLineBytes];
+  if (kind == kLoadKind) {
+    std::snprintf(line, sizeof line, "console: %s", describeLoadMiss(*runner.engine, name).c_str());
+  } else {
+    std::snprintf(line, sizeof line, "console: unrecognized command \"%s\"", name);
+  }
+  logMessage("%s", line);
+  consoleOutput(line);
+}
+
 // Runs one pending record and hands it back. The name is copied into a terminated buffer first:
 // a producer may fill all 23 bytes, and the search must not run on into the index field.
 void consumeRecord(cScriptRunner& runner, int position, uint8_t kind, CommandDispatch dispatch) {
@@ -72,9 +91,11 @@ void consumeRecord(cScriptRunner& runner, int position, uint8_t kind, CommandDis
     std::memcpy(values.args, record.args, sizeof(values.args));
     if (dispatch(runner, kind, name, values, result) != 0) {
       result = 0;
-      runner.active = 0;
-      logMessage("script error\nunrecognized command: <%s>\n", name);
-      reportSourceOfError(runner, position, kind, name);
+      if (gCommandSourceLine[position] == kConsoleSourceLine) {
+        reportConsoleSlip(runner, kind, name);
+      } else {
+        stopAtUnrecognized(runner, position, kind, name);
+      }
     }
   }
   record.index = float(result);

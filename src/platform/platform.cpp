@@ -122,6 +122,8 @@ constexpr cKeyCode kVirtualKeys[] = {
     {SDLK_QUOTE, 222},
 };
 
+constexpr uint32_t kBackquoteKey = 192;
+
 uint32_t virtualKey(SDL_Keycode key) {
   if (key >= 'a' && key <= 'z') return uint32_t(key - 'a' + 'A');
   if (key >= '0' && key <= '9') return uint32_t(key);
@@ -133,6 +135,19 @@ uint32_t virtualKey(SDL_Keycode key) {
 
 uint32_t packPoint(int x, int y) {
   return (uint32_t(uint16_t(y)) << 16) | uint16_t(x);
+}
+
+// SDL decides whether a key press carries text when it reads the press from the window system,
+// which it does for every press waiting at once. The console opens on the backquote, but only
+// when the engine handles that message, after the whole batch has been read: what was typed
+// right behind the backquote would arrive without its text. So text input starts the moment the
+// backquote is read, and the console stops it again when it closes.
+int startTextOnConsoleKey(void*, SDL_Event* event) {
+  if (event->type == SDL_KEYDOWN && !SDL_IsTextInputActive() &&
+      (event->key.keysym.scancode == SDL_SCANCODE_GRAVE || event->key.keysym.sym == SDLK_BACKQUOTE)) {
+    SDL_StartTextInput();
+  }
+  return 1;
 }
 
 bool translateEvent(const SDL_Event& event, cMessage* message) {
@@ -154,11 +169,19 @@ bool translateEvent(const SDL_Event& event, cMessage* message) {
       return false;
     case SDL_KEYDOWN: {
       uint32_t vk = virtualKey(event.key.keysym.sym);
+      // The key below Escape is the backquote key whatever the layout prints on it.
+      if (event.key.keysym.scancode == SDL_SCANCODE_GRAVE) vk = kBackquoteKey;
       if (vk == 0) return false;
       message->kind = MSG_KEYDOWN;
       message->wParam = vk;
       return true;
     }
+    case SDL_TEXTINPUT:
+      if (event.text.text[0] == '\0') return false;
+      message->kind = MSG_TEXT;
+      static_assert(sizeof event.text.text == kMessageTextBytes, "SDL's text fits a message whole");
+      std::memcpy(message->text, event.text.text, kMessageTextBytes - 1);
+      return true;
     case SDL_MOUSEMOTION:
       message->kind = MSG_MOUSEMOVE;
       message->lParam = packPoint(event.motion.x, event.motion.y);
@@ -209,6 +232,10 @@ bool platformInit(bool headless) {
     SDL_Quit();
     return false;
   }
+  // SDL starts with text input on; the engine turns it on only while something takes text.
+  SDL_StopTextInput();
+  SDL_DelEventWatch(startTextOnConsoleKey, nullptr);  // platformInit may run more than once
+  SDL_AddEventWatch(startTextOnConsoleKey, nullptr);
   return true;
 }
 
@@ -258,6 +285,10 @@ bool pollMessage(cMessage* message) {
   }
   return false;
 }
+
+void startTextInput() { SDL_StartTextInput(); }
+
+void stopTextInput() { SDL_StopTextInput(); }
 
 void postCloseMessage() { closePosted.store(true, std::memory_order_release); }
 

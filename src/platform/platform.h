@@ -19,12 +19,16 @@ enum MessageKind : uint32_t {
   MSG_RBUTTONDOWN,
   MSG_RBUTTONUP,
   MSG_MOUSEWHEEL,   // wParam high 16 bits = wheel delta, +120 forward, -120 backward
+  MSG_TEXT,         // text = what the keyboard layout typed, UTF-8 (only while text input is on)
 };
+
+constexpr size_t kMessageTextBytes = 32;  // a text message's bytes, terminator included
 
 struct cMessage {
   uint32_t kind = MSG_NONE;
   uint32_t wParam = 0;
   uint32_t lParam = 0;
+  char text[kMessageTextBytes] = {};  // MSG_TEXT only; always terminated
 };
 
 struct cWindowRequest {
@@ -66,6 +70,12 @@ int swapInterval();
 // Takes one pending message; false when none is waiting. Events with no engine meaning are
 // consumed and skipped.
 bool pollMessage(cMessage* message);
+// Text input (MSG_TEXT messages, and the input method of the keyboard layout) is off from start-up
+// until started; stopping it drops text that has not been taken yet. The backquote key (the
+// console's) starts it already when the key is read, so that keys typed right behind it keep
+// their text.
+void startTextInput();
+void stopTextInput();
 // Asks the loop to close: the next pollMessage returns MSG_CLOSE before any queued event.
 void postCloseMessage();
 

@@ -20,8 +20,11 @@ enum class Flow { Normal, Return, Exit, Halt };  // Halt: a run-time error or a 
 
 constexpr int64_t kMaxArrayLength = int64_t(1) << 26;
 
+constexpr uint32_t kFeedSliceMs = 10;  // a sleep looks for fed statements this often
+const cProgram kNoProgram;
+
 struct cMachine {
-  const cProgram& program;
+  const cProgram* program;  // the script, or while a fed statement runs, that statement's program
   const cScriptHost& host;
   const cScriptLimits& limits;
   std::vector<cValue> globals;
@@ -34,18 +37,21 @@ struct cMachine {
   cValue returned;
   cScriptResult result;
   std::string line;  // print buffer, reused
+  bool feeding = false;  // a fed statement is running: no nested safe points, prints go to the feed
 
   cMachine(const cProgram& p, const cScriptHost& h, const cScriptLimits& l)
-      : program(p), host(h), limits(l), globals(p.globals.size()), random(l.seed ? l.seed : 1) {
+      : program(&p), host(h), limits(l), globals(p.globals.size()), random(l.seed ? l.seed : 1) {
     stack.reserve(1024);
   }
 
-  const cNode& node(int32_t n) const { return program.nodes[size_t(n)]; }
+  const cNode& node(int32_t n) const { return program->nodes[size_t(n)]; }
 
   bool fail(const cNode& at, const std::string& message) {
     if (result.outcome != ScriptOutcome::Failed && result.outcome != ScriptOutcome::Stopped) {
       result.outcome = ScriptOutcome::Failed;
       result.line = at.line;
+      result.column = at.column;
+      result.node = int32_t(&at - program->nodes.data());
       result.message = message;
     }
     return false;
@@ -60,7 +66,42 @@ struct cMachine {
     ++result.steps;
     if (limits.maxSteps && result.steps > limits.maxSteps) return fail(at, "step budget exhausted");
     if ((result.steps & 1023) == 0 && host.stopRequested && host.stopRequested(host.context)) return stop();
+    if (host.feed && !feeding && host.feed->pending.load(std::memory_order_acquire)) return runFed();
     return true;
+  }
+
+  // ---- statements fed from outside ----
+  // A safe point: nothing above it holds a reference into the globals, the arrays or the print
+  // buffer (element() copies its base), so the fed program may grow them. What a fed statement
+  // changes in the machine's own bookkeeping (the program, the outcome, the returned value, the
+  // print buffer) is put back; only its variables and arrays stay.
+
+  bool runFed() {
+    feeding = true;
+    while (std::shared_ptr<const cProgram> fed = host.feed->take(host.feed->context)) runOneFed(*fed);
+    feeding = false;
+    return result.outcome != ScriptOutcome::Stopped;
+  }
+
+  void runOneFed(const cProgram& fed) {
+    const cProgram* savedProgram = program;
+    const cValue savedReturned = returned;
+    const cScriptResult savedResult = result;
+    std::string savedLine;
+    savedLine.swap(line);
+    program = &fed;
+    if (globals.size() < fed.globals.size()) globals.resize(fed.globals.size());
+    result = cScriptResult{};
+    result.steps = savedResult.steps;
+    if (exec(fed.body) == Flow::Exit && result.outcome == ScriptOutcome::Finished) result.outcome = ScriptOutcome::Exited;
+    const cScriptResult statement = result;
+    program = savedProgram;
+    returned = savedReturned;
+    line.swap(savedLine);
+    result = savedResult;
+    result.steps = statement.steps;
+    if (statement.outcome == ScriptOutcome::Stopped) stop();
+    if (host.feed->finished) host.feed->finished(host.feed->context, fed, statement);
   }
 
   // ---- expressions ----
@@ -109,7 +150,7 @@ struct cMachine {
 
   // The element an Element node names, or null after reporting why there is none.
   double* element(const cNode& at) {
-    const cValue& base = *variable(node(at.a));
+    const cValue base = *variable(node(at.a));  // a copy: the index may run a safe point
     if (base.array < 0) {
       fail(at, "a value is indexed but is not an array");
       return nullptr;
@@ -179,13 +220,13 @@ struct cMachine {
   }
 
   bool call(const cNode& at, cValue& out) {
-    const cFunction& function = program.functions[size_t(at.slot)];
+    const cFunction& function = program->functions[size_t(at.slot)];
     if (depth >= limits.maxCallDepth) return fail(at, "calls nested too deeply in '" + function.name + "'");
     if (!step(at)) return false;
     const size_t base = stack.size();
     for (int32_t i = 0; i < at.count; ++i) {
       cValue argument;
-      if (!eval(program.lists[size_t(at.first + i)], argument)) {
+      if (!eval(program->lists[size_t(at.first + i)], argument)) {
         stack.resize(base);
         return false;
       }
@@ -210,13 +251,13 @@ struct cMachine {
   }
 
   bool command(const cNode& at, cValue& out) {
-    const cCommandSite& site = program.commands[size_t(at.slot)];
+    const cCommandSite& site = program->commands[size_t(at.slot)];
     // values[0] is the record's index, values[1..4] A1..A4; a site whose kind reads only the
     // arguments starts at A1 and leaves the index 0.
     double values[5] = {};
     const int32_t first = site.argumentsOnly ? 1 : 0;
     for (int32_t i = 0; i < at.count; ++i) {
-      if (!number(program.lists[size_t(at.first + i)], values[first + i])) return false;
+      if (!number(program->lists[size_t(at.first + i)], values[first + i])) return false;
     }
     const float args[4] = {float(values[1]), float(values[2]), float(values[3]), float(values[4])};
     bool stopped = false;
@@ -322,27 +363,51 @@ struct cMachine {
   bool print(const cNode& at) {
     line.clear();
     for (int32_t i = 0; i < at.count; ++i) {
-      const cNode& item = node(program.lists[size_t(at.first + i)]);
+      const cNode& item = node(program->lists[size_t(at.first + i)]);
       if (i > 0) line += ' ';
       if (item.kind == NodeKind::String) {
-        line += program.strings[size_t(item.slot)];
+        line += program->strings[size_t(item.slot)];
         continue;
       }
       cValue value;
-      if (!eval(program.lists[size_t(at.first + i)], value)) return false;
+      if (!eval(program->lists[size_t(at.first + i)], value)) return false;
       line += value.array >= 0 ? "array(" + std::to_string(arrays[size_t(value.array)].size()) + ")"
                                : formatNumber(value.number);
     }
-    if (host.print) host.print(host.context, line);
+    if (feeding) {
+      if (host.feed->print) host.feed->print(host.feed->context, line);
+    } else if (host.print) {
+      host.print(host.context, line);
+    }
     return true;
   }
 
   bool sleep(const cNode& at) {
     double ms;
     if (!number(at.a, ms)) return false;
-    if (ms > 0.0 && host.sleep) host.sleep(host.context, ms >= 4294967295.0 ? 4294967295u : uint32_t(ms));
+    const uint32_t total = ms >= 4294967295.0 ? 4294967295u : uint32_t(ms);
+    if (ms > 0.0 && host.sleep) {
+      if (host.feed && !feeding && host.time) {
+        sleepServingFeed(total);
+      } else {
+        host.sleep(host.context, total);
+      }
+    }
     if (host.stopRequested && host.stopRequested(host.context)) return stop();
     return true;
+  }
+
+  // A long sleep wakes up every slice to run what was fed meanwhile.
+  void sleepServingFeed(uint32_t ms) {
+    const uint32_t start = host.time(host.context);
+    for (;;) {
+      const uint32_t elapsed = host.time(host.context) - start;
+      if (elapsed >= ms) return;
+      const uint32_t left = ms - elapsed;
+      host.sleep(host.context, left < kFeedSliceMs ? left : kFeedSliceMs);
+      if (host.stopRequested && host.stopRequested(host.context)) return;
+      if (host.feed->pending.load(std::memory_order_acquire) && !runFed()) return;
+    }
   }
 
   bool truth(int32_t condition, bool& out) {
@@ -370,7 +435,7 @@ struct cMachine {
     switch (at.kind) {
       case NodeKind::Block:
         for (int32_t i = 0; i < at.count; ++i) {
-          Flow flow = exec(program.lists[size_t(at.first + i)]);
+          Flow flow = exec(program->lists[size_t(at.first + i)]);
           if (flow != Flow::Normal) return flow;
         }
         return Flow::Normal;
@@ -414,5 +479,17 @@ cScriptResult runScript(const cProgram& program, const cScriptHost& host, const 
   cMachine machine(program, host, limits);
   Flow flow = machine.exec(program.body);
   if (flow == Flow::Exit) machine.result.outcome = ScriptOutcome::Exited;
+  return machine.result;
+}
+
+cScriptResult serveStatements(const cScriptHost& host, const cScriptLimits& limits) {
+  cMachine machine(kNoProgram, host, limits);
+  while (host.feed && !(host.stopRequested && host.stopRequested(host.context))) {
+    if (host.feed->pending.load(std::memory_order_acquire)) {
+      if (!machine.runFed()) break;
+    } else if (host.sleep) {
+      host.sleep(host.context, kFeedSliceMs);
+    }
+  }
   return machine.result;
 }

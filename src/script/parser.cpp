@@ -585,28 +585,37 @@ bool isAssignedName(const cProgram& program, const cNode& node) {
   return node.kind == NodeKind::Assign && program.nodes[size_t(node.a)].kind == NodeKind::Name;
 }
 
-bool resolve(cProgram& program, const std::vector<std::vector<std::string>>& parameters, cScriptError& error) {
+// Resolves the nodes from firstNode on and the functions from firstFunction on; what comes before
+// them was resolved already (a continued program), and its globals keep their slots.
+bool resolve(cProgram& program, const std::vector<std::vector<std::string>>& parameters, size_t firstNode,
+             size_t firstFunction, cScriptError& error) {
   std::unordered_map<std::string, int32_t> globals;
-  for (const cNode& node : program.nodes) {
+  for (size_t g = 0; g < program.globals.size(); ++g) globals.emplace(program.globals[g], int32_t(g));
+  for (size_t n = firstNode; n < program.nodes.size(); ++n) {
+    const cNode& node = program.nodes[n];
     if (node.owner < 0 && isAssignedName(program, node)) {
       const std::string& name = program.names[size_t(program.nodes[size_t(node.a)].slot)];
       if (globals.emplace(name, int32_t(program.globals.size())).second) program.globals.push_back(name);
     }
   }
   std::vector<std::unordered_map<std::string, int32_t>> locals(program.functions.size());
-  for (size_t f = 0; f < program.functions.size(); ++f) {
-    for (const std::string& name : parameters[f]) locals[f].emplace(name, int32_t(locals[f].size()));
+  for (size_t f = firstFunction; f < program.functions.size(); ++f) {
+    for (const std::string& name : parameters[f - firstFunction]) locals[f].emplace(name, int32_t(locals[f].size()));
   }
-  for (const cNode& node : program.nodes) {
+  for (size_t n = firstNode; n < program.nodes.size(); ++n) {
+    const cNode& node = program.nodes[n];
     if (node.owner >= 0 && isAssignedName(program, node)) {
       const std::string& name = program.names[size_t(program.nodes[size_t(node.a)].slot)];
       auto& scope = locals[size_t(node.owner)];
       if (!globals.count(name)) scope.emplace(name, int32_t(scope.size()));
     }
   }
-  for (size_t f = 0; f < program.functions.size(); ++f) program.functions[f].localCount = int32_t(locals[f].size());
+  for (size_t f = firstFunction; f < program.functions.size(); ++f) {
+    program.functions[f].localCount = int32_t(locals[f].size());
+  }
 
-  for (cNode& node : program.nodes) {
+  for (size_t n = firstNode; n < program.nodes.size(); ++n) {
+    cNode& node = program.nodes[n];
     if (node.kind == NodeKind::Name) {
       const std::string& name = program.names[size_t(node.slot)];
       if (node.owner >= 0) {
@@ -657,7 +666,24 @@ bool parseScript(const char* source, size_t size, const char* fileName, cProgram
   cParser parser{tokens, program, error, 0, -1, 0, false, {}};
   program.body = parser.program_();
   if (parser.failed) return false;
-  return resolve(program, parser.parameterNames, error);
+  return resolve(program, parser.parameterNames, 0, 0, error);
+}
+
+bool parseContinuation(const cProgram& base, const char* source, size_t size, const char* fileName,
+                       int32_t commandLine, cProgram& program, cScriptError& error) {
+  program = base;
+  program.fileName = fileName ? fileName : "script";
+  std::vector<cToken> tokens;
+  if (!lexScript(source, size, tokens, error)) return false;
+  const size_t firstNode = program.nodes.size();
+  const size_t firstFunction = program.functions.size();
+  const size_t firstCommand = program.commands.size();
+  cParser parser{tokens, program, error, 0, -1, 0, false, {}};
+  program.body = parser.program_();
+  if (parser.failed || !resolve(program, parser.parameterNames, firstNode, firstFunction, error)) return false;
+  for (size_t c = firstCommand; c < program.commands.size(); ++c) program.commands[c].line = commandLine;
+  program.firstOwnNode = int32_t(firstNode);
+  return true;
 }
 
 std::string formatScriptError(const std::string& fileName, const cScriptError& error) {

@@ -28,12 +28,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "script/lexer.h"
 #include "script/program.h"
 
 // Parses and resolves a whole script. False with the first error (line and column set).
 bool parseScript(const char* source, size_t size, const char* fileName, cProgram& program, cScriptError& error);
+
+// Parses more statements after `base` (a console line after the script it talks to): the result
+// starts with all of base's nodes, functions and globals at their old slots, may call base's
+// functions and read its globals, and makes names it assigns at the top level new globals. Its
+// body is the new statements only. Its new command sites carry `commandLine` as their line.
+bool parseContinuation(const cProgram& base, const char* source, size_t size, const char* fileName,
+                       int32_t commandLine, cProgram& program, cScriptError& error);
 
 // "FILE:LINE:COLUMN: message"
 std::string formatScriptError(const std::string& fileName, const cScriptError& error);

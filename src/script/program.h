@@ -65,4 +65,5 @@ struct cProgram {
   std::vector<cCommandSite> commands;
   std::vector<std::string> globals;      // slot -> name
   int32_t body = -1;                     // top-level block
+  int32_t firstOwnNode = 0;              // a continued program: nodes before it are the base's
 };

@@ -11,6 +11,7 @@
 #include "app/log.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
+#include "script/console_statements.h"
 #include "script/interpreter.h"
 #include "script/parser.h"
 
@@ -68,7 +69,9 @@ bool startReloaded(void* context, cEngine& engine) {
   return script.program && startScript(engine, script.program, script.seed);
 }
 
-void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& writer) {
+// The host of both the script's and the console's own interpreter: the ring, stdout, sleeps that
+// end early on a stop, and the console's statements at the safe points.
+cScriptHost threadHost(cCommandWriter& writer) {
   cScriptHost host;
   host.context = &writer;
   host.command = sendCommand;
@@ -76,6 +79,12 @@ void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& w
   host.sleep = sleepInSlices;
   host.time = currentTime;
   host.stopRequested = stopRequested;
+  host.feed = &consoleFeed();
+  return host;
+}
+
+void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& writer) {
+  const cScriptHost host = threadHost(writer);
   cScriptLimits limits;
   limits.seed = seed;
   cScriptResult result = runScript(program, host, limits);
@@ -103,6 +112,7 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
 
 bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed) {
   if (scriptRunner(engine)) return false;
+  attachConsole(program);  // before the thread can reach a safe point
   cRunnerHandle handle = startProducerThread(
       [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); },
       program->fileName.c_str());
@@ -110,6 +120,24 @@ bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint3
     handle.close(handle.owner);
     return false;
   }
+  setConsoleServer(handle.owner);
+  return true;
+}
+
+bool startConsoleSession(cEngine& engine) {
+  if (scriptRunner(engine)) return false;
+  attachConsole(std::make_shared<const cProgram>());
+  cRunnerHandle handle = startProducerThread(
+      [](cCommandWriter& writer) {
+        const cScriptHost host = threadHost(writer);
+        serveStatements(host, cScriptLimits{});
+      },
+      kConsoleSourceName);
+  if (!createScriptRunner(engine, 0, handle)) {
+    handle.close(handle.owner);
+    return false;
+  }
+  setConsoleServer(handle.owner);
   return true;
 }
 

@@ -21,3 +21,8 @@ bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint3
 // The interpreter as live reload reads and starts scripts: parse keeps the program, start runs
 // it with `seed` on a new runner.
 cScriptReloadHooks scriptReloadHooks(uint32_t seed);
+
+// With no runner: creates one whose thread serves console statements on an interpreter of its
+// own (its globals persist from line to line) until the runner is deleted. False when a runner
+// exists.
+bool startConsoleSession(cEngine& engine);
