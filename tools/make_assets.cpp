@@ -679,6 +679,25 @@ cImage makeSmoke() {
   return image;
 }
 
+// 64 x 64 weighting mask for the lightmap baker's sample views, laid over each view with
+// (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) blending: black, with alpha 1 - w, so the view keeps w of its
+// colour. w is the cosine of the angle from the view axis for a disc that stands for the
+// hemisphere seen from above (r = sin angle, w = sqrt(1 - r^2)); corners outside the disc are
+// masked off completely.
+cImage makeLambert() {
+  constexpr int kSize = 64;
+  cImage image = blankImage(kSize, kSize, 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = (x + 0.5) / (kSize / 2.0) - 1.0, dy = (y + 0.5) / (kSize / 2.0) - 1.0;
+      const double r2 = dx * dx + dy * dy;
+      const double w = r2 < 1.0 ? std::sqrt(1.0 - r2) : 0.0;
+      setPixel(image, x, y, 0.0, 0.0, 0.0, 1.0 - w);
+    }
+  }
+  return image;
+}
+
 // 256 x 256 rock that tiles in both directions: brown-grey noise with pale speckles and dark
 // crater spots.
 // Tileable water: pale blue with faint lighter streaks, so that lighting shows the waves.
@@ -782,6 +801,7 @@ int main(int argc, char** argv) {
   }
   ok = ok && writePng(dir, "star", makeStar());
   ok = ok && writePng(dir, "smoke", makeSmoke());
+  ok = ok && writePng(dir, "lambert", makeLambert());
   // The HUD draws it at 0.6 scale: 32 pixels per em keep that about 19 pixels high on screen.
   cFontAtlas font;
   ok = ok && buildFontAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 32, font);
