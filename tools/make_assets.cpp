@@ -222,6 +222,14 @@ cMesh makeCube() {
   return mesh;
 }
 
+// The inside of the cube: the same faces wound the other way, so they face into the box (the
+// lightmap example's room, which the baker lights from inside).
+cMesh makeRoom() {
+  cMesh mesh = makeCube();
+  for (size_t i = 0; i + 3 <= mesh.corners.size(); i += 3) std::swap(mesh.corners[i + 1], mesh.corners[i + 2]);
+  return mesh;
+}
+
 // The floor: a grid over -1000 .. 1000 in x and z at y = 0, facing up, its texture repeating
 // every 250 units; under it a plain quad at y = -2, facing down, so the model's box has some
 // height (a box shape made from a flat box would have none).
@@ -768,6 +776,7 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   ok = ok && writeModel(dir, "cube", makeCube(), "cube from -50 to 50, one texture per face");
+  ok = ok && writeModel(dir, "room", makeRoom(), "the inside of a box from -50 to 50, faces turned inward");
   ok = ok && writeModel(dir, "floor", makeFloor(), "floor grid over -1000 .. 1000, texture every 250 units");
   ok = ok && writeModel(dir, "ast1", makeAsteroid(), "asteroid, about 40 units across");
   ok = ok && writeModel(dir, "sphere", makeSphere(), "sphere of radius 1");
