@@ -42,7 +42,10 @@
 namespace {
 
 constexpr float kTargetDistance = 100000.0f;  // how far along the normal a view looks
-constexpr int kTilesAcross = 8;               // tiles per row of the views' target
+// Tiles per row of the views' target (4 x 4 views at the default 64 pixels, the size of the
+// default lightmap). On llvmpipe every view drawn costs more the larger the target: an 8 x 8 grid
+// was slower than one read-back per view, 4 x 4 about 1.5 times faster.
+constexpr int kTilesAcross = 4;
 constexpr int64_t kMaxBakeViews = int64_t(1) << 24;
 constexpr uint32_t kProgressLogMs = 1000;
 constexpr int kMaxLightmapSize = 4096;
@@ -101,11 +104,13 @@ void releaseTarget(cRad& rad) {
 
 // A target that holds a row-major grid of views and a whole lightmap. Without framebuffer
 // objects the views go to the back buffer, which the frame clears after the slice.
+// Kept from one bake to the next while the sizes allow: new storage costs more than a small bake.
 void createTarget(cRad& rad) {
-  releaseTarget(rad);
   const cEngine& engine = *rad.engine;
   const int tiles = kTilesAcross * rad.viewSize;
   int size = std::max(tiles, int(rad.bakedSize));
+  if (rad.framebuffer && rad.targetWidth == size) return;
+  releaseTarget(rad);
   if (ext::glGenFramebuffers && ext::glGenRenderbuffers) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
@@ -283,7 +288,6 @@ void renderHemisphereView(cRad& rad, const cSampleView& view) {
   setCapability(GL_FOG, false);
   flushTrackedState();
   glPushMatrix();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glLoadIdentity();
   lookAlong(view.eye, view.target);
   engine.offscreenPass = 1;
@@ -325,8 +329,8 @@ void readViewSample(cRad& rad, int tile, int across, int rowPixels, int64_t samp
   const int x0 = (tile % across) * size, y0 = (tile / across) * size;
   uint64_t sum[3] = {};
   for (int y = 0; y < size; ++y) {
-    const uint8_t* p = &rad.readBuffer[(size_t(y0 + y) * size_t(rowPixels) + size_t(x0)) * 3];
-    for (int x = 0; x < size * 3; x += 3) {
+    const uint8_t* p = &rad.readBuffer[(size_t(y0 + y) * size_t(rowPixels) + size_t(x0)) * 4];
+    for (int x = 0; x < size * 4; x += 4) {
       sum[0] += p[x];
       sum[1] += p[x + 1];
       sum[2] += p[x + 2];
@@ -345,6 +349,13 @@ void runViewBatch(cRad& rad, uint32_t begin, uint32_t budgetMs) {
   const int rows = std::max(1, rad.targetHeight / size);
   const int capacity = rad.tiledReadBack ? across * rows : 1;
   const int64_t total = int64_t(rad.views.size());
+  // The whole target at once, before any view: a clear limited to one tile by the scissor is
+  // many times slower on a software rasteriser than this, and every tile starts clear all the same.
+  setDepthWrite(true);
+  flushTrackedState();
+  glDisable(GL_SCISSOR_TEST);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
   int drawn = 0;
   while (drawn < capacity && rad.viewsRead + drawn < total) {
     const cSampleView& view = rad.views[size_t(rad.viewsRead + drawn)];
@@ -355,9 +366,9 @@ void runViewBatch(cRad& rad, uint32_t begin, uint32_t budgetMs) {
   }
   const int rowPixels = std::min(drawn, across) * size;
   const int height = ((drawn + across - 1) / across) * size;
-  rad.readBuffer.resize(size_t(rowPixels) * size_t(height) * 3);
+  rad.readBuffer.resize(size_t(rowPixels) * size_t(height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, rowPixels, height, GL_RGB, GL_UNSIGNED_BYTE, rad.readBuffer.data());
+  glReadPixels(0, 0, rowPixels, height, GL_RGBA, GL_UNSIGNED_BYTE, rad.readBuffer.data());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   rad.readBacks += 1;
   for (int k = 0; k < drawn; ++k) readViewSample(rad, k, across, rowPixels, rad.viewsRead + k);
@@ -441,7 +452,6 @@ void freeBakeBuffers(cRad& rad) {
   std::vector<uint8_t>().swap(rad.sampleColours);
   std::vector<uint8_t>().swap(rad.readBuffer);
   std::vector<cPaintedVertex>().swap(rad.paintScratch);
-  releaseTarget(rad);
 }
 
 void logProgress(cRad& rad, uint32_t now) {
@@ -693,6 +703,7 @@ void destroyBaker(cRad& rad) {
     rad.quadList = 0;
   }
   freeBakeBuffers(rad);
+  if (engine.glContext) releaseTarget(rad);
   for (size_t i = 0; i < rad.prepared.size(); ++i) {
     const cPreparedSurface& entry = rad.prepared[i];
     cSurface* surface = preparedSurface(rad, entry);

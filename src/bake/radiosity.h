@@ -58,7 +58,7 @@ struct cRad {
   int32_t viewSize = 64;         // sample view edge, pixels
   std::vector<uint8_t> sampleColours;  // RGB per view of the bake in progress
   int32_t viewAngle = 120;       // last angle given to every object
-  std::vector<uint8_t> readBuffer;     // one read-back: a row of tiles or one view
+  std::vector<uint8_t> readBuffer;     // RGBA of one read-back: the tiles drawn, or one view
   std::vector<uint8_t> lightmapPixels[kMaxLightmaps];  // n = 1..254: bakedSize^2 RGB, rows bottom-up
   char lightmapNames[kMaxLightmaps][kLightmapNameSize] = {};
   int32_t darkLevel = 1;         // samples no channel of which is above this are not multiplied
