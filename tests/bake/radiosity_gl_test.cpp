@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/frame_passes.h"
+#include "app/overlays.h"
 #include "app/pools.h"
 #include "bake/radiosity.h"
 #include "commands/command_queue.h"
@@ -351,6 +352,9 @@ TEST_F(RadiosityGlTest, ProgressBarFillsWithTheFractionDone) {
   EXPECT_TRUE(nearPixel(empty, cPixel{38, 38, 38, 255}, 2, false)) << empty;
   EXPECT_TRUE(nearPixel(readBackPixel(int(w * 0.3), y + 20), cPixel{0, 0, 0, 255}, 0, false));
   EXPECT_NEAR(bakeProgress(e), 0.5f, 0.01f);
+  char line[64];
+  formatInfoLine(e, line);
+  EXPECT_NE(std::strstr(line, " bake 50%"), nullptr) << line;
   deleteBaker(e);  // abandoned: nothing saved
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   EXPECT_EQ(bakeProgress(e), -1.0f);
