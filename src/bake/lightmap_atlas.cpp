@@ -37,7 +37,11 @@ int atlasCellSize(int triangles, int lmSize) {
 
 void packAtlas(int triangles, int lmSize, std::vector<int32_t>& coords) {
   coords.assign(size_t(std::max(0, triangles)) * 12, 0);
-  const int32_t a = atlasCellSize(triangles, lmSize);
+  // A pair's triangles span their legs plus one pixel, so with legs of a whole cell a row held
+  // one cell fewer than there are cells across and the last rows fell outside the lightmap: the
+  // legs are one pixel shorter, and a row ends when the next cell would not fit whole: c cells
+  // fit across and c rows up.
+  const int32_t a = std::max(1, atlasCellSize(triangles, lmSize) - 1);
   int32_t x = 0, yLow = 1, yHigh = a + 1;
   for (int t = 0; t < triangles; ++t) {
     int32_t* c = &coords[size_t(t) * 12];
@@ -51,7 +55,7 @@ void packAtlas(int triangles, int lmSize, std::vector<int32_t>& coords) {
       setCorner(c + 4, x, yLow, lmSize);
       setCorner(c + 8, x + a, yHigh, lmSize);
       x += a;
-      if (x + a > lmSize) {
+      if (x + a + 1 > lmSize) {
         yLow += a;
         yHigh += a;
         x = 0;

@@ -20,7 +20,7 @@ int atlasCellSize(int triangles, int lmSize);
 
 // Replaces `coords` with the atlas corners of `triangles` triangles: 12 values per triangle,
 // (x, y, 0, lmSize) per corner. Even triangles take the upper-left half of their cell, odd ones
-// the lower-right half; rows of cells rise from y = 1.
+// the lower-right half; rows of cells rise from y = 1. Every corner lies inside the lightmap.
 void packAtlas(int triangles, int lmSize, std::vector<int32_t>& coords);
 
 // Moves every corner one pixel into its triangle, so a bilinear lookup near an edge stays

@@ -26,19 +26,34 @@ TEST(LightmapAtlasTest, PairsShareACellAndTheInsetPullsCornersInside) {
   std::vector<int32_t> coords;
   packAtlas(3, 256, coords);
   ASSERT_EQ(coords.size(), 36u);
+  // Cells 128 apart, legs 127 (+ 1): two cells side by side.
   const std::vector<int32_t> packed = {
-      0,   129, 0, 256, 129, 129, 0, 256, 0,   0,   0, 256,  // even: upper-left half of cell 0
-      129, 1,   0, 256, 1,   1,   0, 256, 129, 129, 0, 256,  // odd: lower-right half
-      0,   257, 0, 256, 129, 257, 0, 256, 0,   128, 0, 256,  // next row: x + A = 129 + 128 > 256
+      0,   128, 0, 256, 128, 128, 0, 256, 0,   0,   0, 256,  // even: upper-left half of cell 0
+      128, 1,   0, 256, 1,   1,   0, 256, 128, 128, 0, 256,  // odd: lower-right half
+      128, 128, 0, 256, 256, 128, 0, 256, 128, 0,   0, 256,  // cell 1, beside it
   };
   EXPECT_EQ(coords, packed);
   insetAtlas(coords);
   const std::vector<int32_t> inset = {
-      1,   128, 0, 256, 127, 128, 0, 256, 1,   2,   0, 256,
-      128, 2,   0, 256, 2,   2,   0, 256, 128, 128, 0, 256,
-      1,   256, 0, 256, 127, 256, 0, 256, 1,   130, 0, 256,
+      1,   127, 0, 256, 126, 127, 0, 256, 1,   2,   0, 256,
+      127, 2,   0, 256, 2,   2,   0, 256, 127, 127, 0, 256,
+      129, 127, 0, 256, 254, 127, 0, 256, 129, 2,   0, 256,
   };
   EXPECT_EQ(coords, inset);
+}
+
+TEST(LightmapAtlasTest, EveryTriangleLiesInsideTheLightmap) {
+  for (int lmSize : {64, 100, 256, 1024}) {
+    for (int triangles = 1; triangles <= 400; ++triangles) {
+      std::vector<int32_t> coords;
+      packAtlas(triangles, lmSize, coords);
+      for (size_t i = 0; i < coords.size(); i += 4) {
+        ASSERT_TRUE(coords[i] >= 0 && coords[i] <= lmSize && coords[i + 1] >= 0 && coords[i + 1] <= lmSize)
+            << triangles << " triangles on " << lmSize << ": corner " << i / 4 << " at " << coords[i] << ", "
+            << coords[i + 1];
+      }
+    }
+  }
 }
 
 TEST(LightmapAtlasTest, DepthOneTakesTheThreeCornersAndDeeperLevelsTheirSubTriangles) {

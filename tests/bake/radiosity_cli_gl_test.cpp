@@ -66,10 +66,10 @@ TEST(RadiosityCliGl, DeleteAfterCalcWaitsForTheBakeAndSavesItsFiles) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/room.gfx"));
 }
 
-// 49140 views do not fit in 30 frames of about 50 ms of baking each.
+// 196596 views do not fit in 100 frames of about 50 ms of baking each (a few thousand a second).
 TEST(RadiosityCliGl, QuittingDuringABakeAbandonsItAndSavesNothing) {
   std::string dir, log;
-  ASSERT_EQ(runBake("radiosity_cli_quit", 6, 30, dir, log), 0);
+  ASSERT_EQ(runBake("radiosity_cli_quit", 7, 100, dir, log), 0);
   const std::string text = readText(log);
   EXPECT_NE(text.find("bake: abandoned after"), std::string::npos) << text;
   EXPECT_EQ(text.find("bake: finished"), std::string::npos) << text;

@@ -58,6 +58,12 @@ struct RadiosityGlTest : ::testing::Test {
     dir = scratchPath(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
     std::filesystem::create_directories(dir);
     std::snprintf(e.userDataPath, kPathSize, "%s", dir.c_str());
+    // Entry 0 means "no texture" (the font's in a running engine): the mask and the test's
+    // textures must not land there.
+    if (!e.textures[0].used) {
+      const uint8_t grey[3] = {128, 128, 128};
+      createRenderTexture(e, grey, 1, 1, GL_REPEAT);
+    }
   }
 
   void TearDown() override {
