@@ -56,6 +56,7 @@ struct cViewState {
   float translate[3] = {};
   float rotate[3] = {};
   uint8_t switches[7] = {};  // bumpMaps, lightMaps, multisample, envMaps, stencilEffects, normalMaps, fogEnabled
+  uint8_t viewChanged = 0;
 };
 
 uint8_t* switchField(cEngine& engine, int i) {
@@ -69,6 +70,7 @@ cViewState saveViewState(cEngine& engine) {
   std::memcpy(state.translate, engine.viewTranslate, sizeof state.translate);
   std::memcpy(state.rotate, engine.viewRotate, sizeof state.rotate);
   for (int i = 0; i < 7; ++i) state.switches[i] = *switchField(engine, i);
+  state.viewChanged = engine.viewChanged;
   return state;
 }
 
@@ -76,6 +78,7 @@ void restoreViewState(cEngine& engine, const cViewState& state) {
   std::memcpy(engine.viewTranslate, state.translate, sizeof state.translate);
   std::memcpy(engine.viewRotate, state.rotate, sizeof state.rotate);
   for (int i = 0; i < 7; ++i) *switchField(engine, i) = state.switches[i];
+  engine.viewChanged = state.viewChanged;
 }
 
 cSurface* preparedSurface(const cRad& rad, const cPreparedSurface& entry) {

@@ -321,9 +321,11 @@ TEST_F(RadiosityGlTest, SlicedTiledBakeMatchesTheWholeBakeOneViewAtATime) {
     float visibleTranslate[3] = {1.0f, 2.0f, 3.0f};
     while (true) {
       std::memcpy(e.viewTranslate, visibleTranslate, sizeof visibleTranslate);
+      e.viewChanged = 1;  // the user moved the camera: the visible frame must still know
       const bool done = runBakeSlice(rad, 1);
       if (done) break;
       ++slices;
+      EXPECT_EQ(e.viewChanged, 1);
       EXPECT_EQ(std::memcmp(e.viewTranslate, visibleTranslate, sizeof visibleTranslate), 0);
       EXPECT_EQ(e.envMaps, settings[0]);
       EXPECT_EQ(e.stencilEffects, settings[1]);
@@ -336,8 +338,11 @@ TEST_F(RadiosityGlTest, SlicedTiledBakeMatchesTheWholeBakeOneViewAtATime) {
       endStateTracking();
     }
     EXPECT_GT(slices, 1);
-    EXPECT_LT(rad.readBacks, rad.viewsDrawn / 4) << "many views share a read-back";
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(rad.lightmapPixels[n] == reference[size_t(n - 1)]) << "lightmap " << n;
+    // Unsliced, the 180 views go in batches of one whole target: 4 x 4 tiles of 64 pixels.
+    const int64_t readBacks = rad.readBacks;
+    bakeLightmaps(rad);
+    EXPECT_EQ(rad.readBacks - readBacks, (180 + 15) / 16);
   }
   EXPECT_GT(*std::max_element(reference[1].begin(), reference[1].end()), 40);
 }
