@@ -5,9 +5,9 @@
 //                       one run; samples per second of each and tiled_per_single, goal >= 1.5
 //   BM_FramesDuringBake a bake at depth 3 in slices of the frame loop: the longest gap between
 //                       two presented frames (goal <= 200 ms) and the bake's total time
-// Measured on the 2-core shared build machine (load about 10), llvmpipe: tiled 7.5k and 3.4k
-// samples/s against 4.9k and 2.2k one view at a time, tiled_per_single 1.51 in both runs; the
-// longest frame gap 115 ms during a 1.6 s bake at depth 3.
+// Measured on the 2-core shared build machine (load about 10), llvmpipe, two runs: tiled 5.2k
+// and 3.1k samples/s against 3.3k and 2.1k one view at a time (tiled_per_single 1.59, 1.51); the
+// longest frame gap 76 and 140 ms during bakes of 1.3 and 1.6 s at depth 3.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
