@@ -222,6 +222,14 @@ cMesh makeCube() {
   return mesh;
 }
 
+// The inside of the cube: the same faces wound the other way, so they face into the box (the
+// lightmap example's room, which the baker lights from inside).
+cMesh makeRoom() {
+  cMesh mesh = makeCube();
+  for (size_t i = 0; i + 3 <= mesh.corners.size(); i += 3) std::swap(mesh.corners[i + 1], mesh.corners[i + 2]);
+  return mesh;
+}
+
 // The floor: a grid over -1000 .. 1000 in x and z at y = 0, facing up, its texture repeating
 // every 250 units; under it a plain quad at y = -2, facing down, so the model's box has some
 // height (a box shape made from a flat box would have none).
@@ -679,6 +687,25 @@ cImage makeSmoke() {
   return image;
 }
 
+// 64 x 64 weighting mask for the lightmap baker's sample views, laid over each view with
+// (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) blending: black, with alpha 1 - w, so the view keeps w of its
+// colour. w is the cosine of the angle from the view axis for a disc that stands for the
+// hemisphere seen from above (r = sin angle, w = sqrt(1 - r^2)); corners outside the disc are
+// masked off completely.
+cImage makeLambert() {
+  constexpr int kSize = 64;
+  cImage image = blankImage(kSize, kSize, 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = (x + 0.5) / (kSize / 2.0) - 1.0, dy = (y + 0.5) / (kSize / 2.0) - 1.0;
+      const double r2 = dx * dx + dy * dy;
+      const double w = r2 < 1.0 ? std::sqrt(1.0 - r2) : 0.0;
+      setPixel(image, x, y, 0.0, 0.0, 0.0, 1.0 - w);
+    }
+  }
+  return image;
+}
+
 // 256 x 256 rock that tiles in both directions: brown-grey noise with pale speckles and dark
 // crater spots.
 // Tileable water: pale blue with faint lighter streaks, so that lighting shows the waves.
@@ -749,6 +776,7 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   ok = ok && writeModel(dir, "cube", makeCube(), "cube from -50 to 50, one texture per face");
+  ok = ok && writeModel(dir, "room", makeRoom(), "the inside of a box from -50 to 50, faces turned inward");
   ok = ok && writeModel(dir, "floor", makeFloor(), "floor grid over -1000 .. 1000, texture every 250 units");
   ok = ok && writeModel(dir, "ast1", makeAsteroid(), "asteroid, about 40 units across");
   ok = ok && writeModel(dir, "sphere", makeSphere(), "sphere of radius 1");
@@ -782,6 +810,7 @@ int main(int argc, char** argv) {
   }
   ok = ok && writePng(dir, "star", makeStar());
   ok = ok && writePng(dir, "smoke", makeSmoke());
+  ok = ok && writePng(dir, "lambert", makeLambert());
   // The HUD draws it at 0.6 scale: 32 pixels per em keep that about 19 pixels high on screen.
   cFontAtlas font;
   ok = ok && buildFontAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 32, font);

@@ -13,6 +13,7 @@
 #include "app/pools.h"
 #include "app/text.h"
 #include "app/window.h"
+#include "bake/radiosity.h"
 #include "commands/script_runner.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
@@ -79,6 +80,7 @@ bool startupEngine(const cStartupOptions& options) {
 
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
+  deleteBaker(engine);  // first: it puts the objects' texture slots back and saves them
   deleteSkybox(engine);
   deleteBlur(engine);
   deleteGlow(engine);

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "bake/radiosity.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
 #include "entities/fluid.h"
@@ -82,6 +83,8 @@ void drawPrePasses(cEngine& engine) {
   if (cLightScatter* scatter = lightScatter(engine)) scatterPrepass(*scatter);
   if (cGlow* glow = glowEffect(engine)) glowPrepass(*glow);
   if (bloom && !bloom->fullscreen) bloomPrepass(*bloom);
+  // A running bake's sample views for this frame; the frame after them is drawn as usual.
+  bakeFrameSlice(engine);
 }
 
 void drawAfterClearPasses(cEngine& engine) {
@@ -183,6 +186,7 @@ void drawFinalPasses(cEngine& engine) {
     }
   }
   if (cBlur* blur = blurEffect(engine)) blurCapture(*blur);
+  drawBakeProgress(engine);
 }
 
 void afterSwapPasses(cEngine& engine) {

@@ -6,8 +6,10 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/text.h"
+#include "bake/radiosity.h"
 #include "entities/keyframer.h"
 #include "render/screen_quad.h"
 #include "scene/mesh_render.h"
@@ -149,6 +151,11 @@ void formatInfoLine(const cEngine& engine, char (&line)[64]) {
     std::snprintf(line, sizeof line, "%d %d ms/frame", int(engine.primitiveCount), int(engine.slowFrameMs));
   } else {
     std::snprintf(line, sizeof line, "%d @%d", int(engine.primitiveCount), int(engine.fps));
+  }
+  const float baked = bakeProgress(engine);
+  if (baked >= 0.0f) {
+    const size_t used = std::strlen(line);
+    std::snprintf(line + used, sizeof line - used, " bake %d%%", int(baked * 100.0f));
   }
 }
 

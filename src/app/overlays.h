@@ -28,7 +28,7 @@ void drawScreenLine(cEngine& engine, float y, const char* text, const float colo
 // "Eye <angle> Len <separation>" at (10, 45).
 void drawInfoText(cEngine& engine);
 // The information line: "<primitives> @<fps>", or "<primitives> <ms> ms/frame" under one frame a
-// second.
+// second; while a lightmap bake runs, followed by " bake <percent done>%".
 void formatInfoLine(const cEngine& engine, char (&line)[64]);
 
 // The overlay selected by geometryMode: 1 object boxes (yellow) and group boxes (green) with

@@ -5,6 +5,7 @@
 
 #include "app/number.h"
 #include "app/pools.h"
+#include "bake/radiosity.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/script_runner.h"
@@ -54,7 +55,7 @@ const cKindRow kKinds[] = {
     {7, "cSkybox", TargetRule::Single, kNoPool, kSkyboxSlot, skyboxCommands},
     {8, "cFramer", TargetRule::Pooled, PoolKind::Framer, 0, framerCommands},
     {9, "cDeform", TargetRule::Pooled, PoolKind::Deform, 0, deformCommands},
-    {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, nullptr},
+    {10, "cRad", TargetRule::Single, kNoPool, kBakerSlot, radiosityCommands},
     {11, "cBloom", TargetRule::Single, kNoPool, kBloomSlot, bloomCommands},
     {12, "cBlur", TargetRule::Single, kNoPool, kBlurSlot, blurCommands},
     {13, "cShadow", TargetRule::Pooled, PoolKind::Shadow, 0, shadowCommands},

@@ -13,6 +13,7 @@
 #include "app/number.h"
 #include "app/pools.h"
 #include "app/text.h"
+#include "bake/radiosity.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
 #include "entities/fluid.h"
@@ -53,17 +54,12 @@ void newLight(cEngine& engine, const char*, const cCommandValues& values, int32_
   if (result >= 0) attachLight(*lightAt(engine, result), toInt(values.index));
 }
 
-void newSingleNotBuilt(cEngine&, const char* name, const cCommandValues&, int32_t& result) {
-  logMessage("new %s: this engine has no effect of that kind yet", name);
-  result = 0;
-}
-
 const cCommandWord<LifecycleCommand> kNewClasses[] = {
     {"cFramer", newFramerCommand}, {"cDeform", newDeformCommand},    {"cParticle", newParticleCommand},
     {"cLight", newLight},           {"cFlare", newFlare},             {"cWater", newWaterCommand},
     {"cBloom", newEffectRow<createBloom>}, {"cGlow", newEffectRow<createGlow>}, {"cBlur", newEffectRow<createBlur>},
     {"cShadow", newShadow},         {"cCSG", newCsg},                 {"cFluide", newFluidCommand},
-    {"cTexgfx", newTexgfx}, {"cSkybox", newSkybox},   {"cRad", newSingleNotBuilt},
+    {"cTexgfx", newTexgfx}, {"cSkybox", newSkybox},   {"cRad", newBakerCommand},
 };
 
 // ---- delete ----
@@ -73,9 +69,6 @@ void deleteObjectAt(cEngine& engine, const char*, const cCommandValues& values, 
   if (positionInRange(PoolKind::Object, position)) deleteObject(engine, position);
   result = 1;
 }
-
-// No baker can exist yet, so there is nothing to delete.
-void deleteNothing(cEngine&, const char*, const cCommandValues&, int32_t& result) { result = 1; }
 
 void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   const int position = toInt(values.index);
@@ -93,7 +86,7 @@ const cCommandWord<LifecycleCommand> kDeleteClasses[] = {
     {"cObject", deleteObjectAt}, {"cShadow", deleteShadowAt}, {"cBlur", deleteEffectRow<deleteBlur>}, {"cGlow", deleteEffectRow<deleteGlow>},
     {"cBloom", deleteEffectRow<deleteBloom>}, {"cCSG", deleteCsgAt},      {"cLight", deleteLightAt},    {"cFlare", deleteFlareAt},
     {"cWater", deleteWaterCommand},   {"cFluide", deleteFluidCommand}, {"cTexgfx", deleteTexgfxAt},   {"cParticle", deleteParticleCommand},
-    {"cSkybox", deleteSkyboxCommand},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteNothing},
+    {"cSkybox", deleteSkyboxCommand},  {"cDeform", deleteDeformCommand}, {"cFramer", deleteFramerCommand}, {"cRadio", deleteBakerCommand},
     {"all", deleteAll},
 };
 

@@ -13,6 +13,7 @@
 #include "app/log.h"
 #include "app/pools.h"
 #include "app/ticks.h"
+#include "bake/radiosity.h"
 #include "commands/lifecycle_commands.h"
 
 std::atomic<uint32_t> gScriptErrors{0};
@@ -146,6 +147,8 @@ int runnerStep(cScriptRunner& runner, CommandDispatch dispatch) {
   for (int consumed = 0; consumed < kCommandRingSize && !runner.deleteAfterStep; ++consumed) {
     const uint8_t kind = gCommandRing[position].kind.load(std::memory_order_acquire);
     if (kind == kCommandConsumed) break;
+    // Records behind a command that started a bake wait, in order, until the bake has finished.
+    if (bakeInProgress(*runner.engine)) break;
     consumeRecord(runner, position, kind, dispatch);
     position = nextCommandPosition(position);
     gCommandReadPosition.store(position, std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/pools.h"
+#include "bake/radiosity.h"
 #include "command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
@@ -89,8 +90,8 @@ TEST_F(DispatcherTest, PooledKindsAddressThePositionInsideTheirRange) {
 }
 
 TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
-  // Kinds with a command table read their record, so they get a real one; the baker's kind has
-  // no table yet and never reads its slot.
+  // Kinds with a command table read their record, so they get a real one.
+  static cRad baker;
   cSkybox skybox;
   cBloom bloom;
   cBlur blur;
@@ -99,7 +100,7 @@ TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
     int kind;
     int slot;
     void* record;
-  } kinds[] = {{7, kSkyboxSlot, &skybox}, {10, kBakerSlot, &marker}, {11, kBloomSlot, &bloom},
+  } kinds[] = {{7, kSkyboxSlot, &skybox}, {10, kBakerSlot, &baker}, {11, kBloomSlot, &bloom},
                {12, kBlurSlot, &blur},    {16, kGlowSlot, &glow}};
   for (const auto& k : kinds) {
     int32_t result = 0;

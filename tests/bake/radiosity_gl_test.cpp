@@ -1,0 +1,374 @@
+// The lightmap baker on the real context: a closed room lit only by an unlit panel, baked once and
+// twice, saved and loaded again; the command table; commands waiting behind a bake; and sliced,
+// tiled bakes against the whole bake one view at a time.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/frame_passes.h"
+#include "app/overlays.h"
+#include "app/pools.h"
+#include "bake/radiosity.h"
+#include "commands/command_queue.h"
+#include "commands/command_test_support.h"
+#include "commands/gl_pixels.h"
+#include "commands/lifecycle_commands.h"
+#include "commands/script_runner.h"
+#include "render/gl_state.h"
+#include "render/textures.h"
+#include "scene/object.h"
+#include "support/face_meshes.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr float kHalf = 50.0f;  // the room spans -50 .. 50 on every axis
+
+// The face turned to look into the cube: corners reversed, normal negated.
+cFace inward(const cFace& face) {
+  cFace turned = face;
+  for (int c = 0; c < 4; ++c) std::memcpy(turned.corners[c], face.corners[3 - c], sizeof face.corners[c]);
+  for (float& n : turned.normal) n = -n;
+  return turned;
+}
+
+struct RadiosityGlTest : ::testing::Test {
+  cEngine& e = glEngine();
+  std::vector<int> objects;
+  std::string dir;
+  char savedDataPath[kPathSize] = {};
+  char savedUserPath[kPathSize] = {};
+  float savedTranslate[3] = {};
+  float savedRotate[3] = {};
+
+  void SetUp() override {
+    deleteBaker(e);
+    for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
+    std::memcpy(savedDataPath, e.dataPath, kPathSize);
+    std::memcpy(savedUserPath, e.userDataPath, kPathSize);
+    std::memcpy(savedTranslate, e.viewTranslate, sizeof savedTranslate);
+    std::memcpy(savedRotate, e.viewRotate, sizeof savedRotate);
+    std::snprintf(e.dataPath, kPathSize, "%s/Data/", KALVERO_BINARY_DIR);
+    dir = scratchPath(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
+    std::filesystem::create_directories(dir);
+    std::snprintf(e.userDataPath, kPathSize, "%s", dir.c_str());
+    // Entry 0 means "no texture" (the font's in a running engine): the mask and the test's
+    // textures must not land there.
+    if (!e.textures[0].used) {
+      const uint8_t grey[3] = {128, 128, 128};
+      createRenderTexture(e, grey, 1, 1, GL_REPEAT);
+    }
+  }
+
+  void TearDown() override {
+    deleteBaker(e);
+    for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
+    std::memcpy(e.dataPath, savedDataPath, kPathSize);
+    std::memcpy(e.userDataPath, savedUserPath, kPathSize);
+    std::memcpy(e.viewTranslate, savedTranslate, sizeof savedTranslate);
+    std::memcpy(e.viewRotate, savedRotate, sizeof savedRotate);
+  }
+
+  cObject& object(const char* name, const std::vector<std::vector<cFace>>& groups, float x, bool unlit) {
+    const int slot = createObject(e, "absent");  // no such model: the object starts empty
+    EXPECT_GE(slot, 0);
+    cObject& o = *objectAt(e, slot);
+    std::snprintf(o.name, sizeof o.name, "%s", name);
+    o.position[0] = x;
+    buildMesh(o, groups);
+    createBuffers(o);
+    o.unlit = unlit ? 1 : 0;
+    o.active = 1;
+    return o;
+  }
+
+  // The room: one group per wall, in the order +x, -x, +y, -y, +z, -z (lightmaps 1 to 6), and a
+  // white unlit panel 90 x 90 at x = -30, facing the -x wall.
+  cObject& buildRoom() {
+    std::vector<std::vector<cFace>> walls;
+    for (const cFace& face : cubeFaces(kHalf)) walls.push_back({inward(face)});
+    cObject& room = object("room", walls, 0.0f, false);
+    object("panel", {{cubeFaces(45.0f)[1]}}, 15.0f, true);  // its -x face, at x = -30
+    return room;
+  }
+
+  cRad& baker() {
+    EXPECT_EQ(createBaker(e), 1);
+    return *radiosityBaker(e);
+  }
+
+  static double brightness(const cRad& rad, int n) {
+    double sum = 0.0;
+    for (uint8_t v : rad.lightmapPixels[n]) sum += v;
+    return rad.lightmapPixels[n].empty() ? -1.0 : sum / double(rad.lightmapPixels[n].size());
+  }
+
+  int32_t command(const char* word, float v, float a1 = 0.0f) {
+    const float args[1] = {a1};
+    int32_t result = 0;
+    EXPECT_EQ(kindCommand(e, radiosityCommands, radiosityBaker(e), int(v), word, args, 1, result), 0) << word;
+    return result;
+  }
+};
+
+TEST_F(RadiosityGlTest, WallsNearTheUnlitPanelLightUpAndASecondBakeAddsABounce) {
+  cObject& room = buildRoom();
+  // Neither drawn nor baked: an inactive panel lighting the far wall, and an inactive lit box.
+  cObject& hidden = object("hidden", {{cubeFaces(45.0f)[0]}}, -15.0f, true);
+  hidden.active = 0;
+  cObject& idle = object("idle", {cubeFaces(5.0f)}, 0.0f, false);
+  idle.active = 0;
+  cRad& rad = baker();
+  bakeLightmaps(rad);
+  const double nearWall = brightness(rad, 2), farWall = brightness(rad, 1);
+  const double floorFirst = brightness(rad, 4);
+  EXPECT_GT(nearWall, 10.0);
+  EXPECT_GT(nearWall, 4.0 * (farWall + 1.0));
+  EXPECT_GT(floorFirst, farWall);
+  EXPECT_EQ(brightness(rad, 7), -1.0) << "no surface beyond the room's six";
+  // The unlit panel lit the room but was not baked; the inactive objects were not prepared.
+  const cObject& panel = *objectAt(e, 1);
+  EXPECT_TRUE(panel.groups[0].surfaces[0].lightmapCoords.empty());
+  EXPECT_TRUE(idle.groups[0].surfaces[0].lightmapCoords.empty());
+  EXPECT_TRUE(hidden.groups[0].surfaces[0].lightmapCoords.empty());
+  EXPECT_FALSE(room.groups[0].surfaces[0].lightmapCoords.empty());
+  // Shown at once: the lightmap is in the base slot.
+  EXPECT_NE(room.groups[1].surfaces[0].baseTexture, 0);
+
+  bakeLightmaps(rad);
+  EXPECT_GT(brightness(rad, 1), farWall + 1.0) << "the far wall sees the walls lit by the first bake";
+  EXPECT_GE(brightness(rad, 2), nearWall);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RadiosityGlTest, DeletingSavesEveryLightmapAndTheModelWhichLoadsWithThem) {
+  buildRoom();
+  e.bumpMaps = 1;
+  e.lightMaps = 1;
+  cRad& rad = baker();
+  bakeLightmaps(rad);
+  EXPECT_EQ(e.lightMaps, 0) << "the last sample view's settings stay until the baker goes";
+  const std::vector<uint8_t> nearWall = rad.lightmapPixels[2];
+  const int size = rad.bakedSize;
+  command("lmsize", 64);  // after the bake: the stored lightmaps keep their size
+  EXPECT_EQ(deleteBaker(e), 1);
+  EXPECT_EQ(e.lightMaps, 1);
+  EXPECT_EQ(e.bumpMaps, 1);
+  EXPECT_EQ(std::memcmp(e.viewTranslate, savedTranslate, sizeof savedTranslate), 0);
+  for (int group = 0; group < 6; ++group) {
+    EXPECT_TRUE(std::filesystem::exists(dir + "room_" + std::to_string(group) + "0_lite.png")) << group;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir + "room.gfx"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "panel.gfx"));
+
+  // Loaded again, the room finds its lightmaps under the baker's spelling, with the same pixels.
+  for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
+  const int slot = createObject(e, "room");
+  ASSERT_GE(slot, 0);
+  const cObject& room = *objectAt(e, slot);
+  ASSERT_EQ(room.groups.size(), 6u);
+  const cSurface& wall = room.groups[1].surfaces[0];
+  ASSERT_NE(wall.lightmapTexture, 0);
+  ASSERT_EQ(wall.lightmapCoords.size(), 24u);
+  EXPECT_EQ(wall.lightmapCoords[0], 1) << "inset by one pixel";
+  EXPECT_EQ(wall.lightmapCoords[3], size);
+  const cTexture& texture = e.textures[wall.lightmapTexture];
+  ASSERT_EQ(texture.width, size);
+  std::vector<uint8_t> loaded(size_t(size) * size_t(size) * 3);
+  glBindTexture(GL_TEXTURE_2D, texture.glName);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, loaded.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  EXPECT_TRUE(loaded == nearWall) << "the file holds the lightmap, rows in the same order";
+}
+
+TEST_F(RadiosityGlTest, SaveModeZeroRestoresSlotsAndStateButWritesNothing) {
+  cObject& room = buildRoom();
+  const TexIndex base = loadTexture(e, "checker", GL_REPEAT);
+  ASSERT_NE(base, 0);
+  for (cMeshGroup& group : room.groups) group.surfaces[0].baseTexture = base;
+  cRad& rad = baker();
+  command("savemode", 0);
+  bakeLightmaps(rad);
+  EXPECT_NE(room.groups[1].surfaces[0].baseTexture, base);
+  EXPECT_EQ(room.groups[1].surfaces[0].lightmapTexture, base);
+  deleteBaker(e);
+  const cSurface& wall = room.groups[1].surfaces[0];
+  EXPECT_EQ(wall.baseTexture, base);
+  EXPECT_NE(wall.lightmapTexture, 0);
+  EXPECT_NE(wall.lightmapTexture, base);
+  EXPECT_EQ(wall.lightmapCoords[0], 1);
+  EXPECT_EQ(std::memcmp(e.viewRotate, savedRotate, sizeof savedRotate), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(RadiosityGlTest, CommandsSetTheBakersValuesInTableOrder) {
+  cObject& room = buildRoom();
+  int32_t result = -1;
+  EXPECT_EQ(kindCommand(e, radiosityCommands, nullptr, 0, "lmsize", nullptr, 0, result), 0);
+  EXPECT_EQ(result, 0) << "without a baker: ignored";
+  cRad& rad = baker();
+  EXPECT_EQ(room.bakeDepth, 1);
+  command("litpower", 2);
+  command("lmsize", 128);
+  command("scrsize", 32);
+  command("lmsize", 1e9f);  // refused
+  command("scrsize", -4);   // refused
+  command("lowshadow", 7);
+  EXPECT_EQ(rad.darkLevel, 7);
+  command("darklevel", 3);
+  command("polydiv", 2);
+  command("lmangle", 90);
+  command("lmoangle", 0, 100);
+  command("polyodiv", 0, 3);
+  command("polyodiv", 55, 3);  // no object there: nothing
+  command("savemode", 0.5f);
+  EXPECT_EQ(rad.litPower, 2.0f);
+  EXPECT_EQ(rad.lmSize, 128);
+  EXPECT_EQ(rad.viewSize, 32);
+  EXPECT_EQ(rad.darkLevel, 3);
+  EXPECT_EQ(rad.polyDiv, 2);
+  EXPECT_EQ(rad.viewAngle, 90);
+  EXPECT_EQ(room.bakeViewAngle, 100);
+  EXPECT_EQ(room.bakeDepth, 3);
+  EXPECT_EQ(objectAt(e, 1)->bakeDepth, 2);
+  EXPECT_EQ(rad.saveMode, 0);
+  EXPECT_EQ(kindCommand(e, radiosityCommands, &rad, 0, "bake", nullptr, 0, result), 1) << "not a word of the table";
+
+  // A depth below 1 bakes at depth 1: three views per triangle of the room's twelve.
+  command("polyodiv", 0, -2);
+  command("lmsize", 32);
+  const int64_t before = rad.viewsDrawn;
+  command("calc", 0);
+  EXPECT_TRUE(bakeInProgress(e));
+  while (!runBakeSlice(rad, 0)) {
+  }
+  EXPECT_EQ(rad.viewsDrawn - before, 36);
+  EXPECT_EQ(rad.lightmapPixels[1].size(), 32u * 32u * 3u);
+
+  command("texreset", 0);
+  for (const cMeshGroup& group : room.groups) {
+    EXPECT_EQ(group.surfaces[0].lightmapTexture, 0);
+    EXPECT_TRUE(group.surfaces[0].lightmapCoords.empty());
+  }
+  EXPECT_EQ(lifecycleResult(e, newCommands, "cRad", 0), 1);
+  ASSERT_NE(radiosityBaker(e), nullptr);
+  EXPECT_EQ(radiosityBaker(e)->litPower, 4.0f) << "a second new replaces the baker";
+  EXPECT_EQ(lifecycleResult(e, deleteCommands, "cRadio", 0), 1);
+  EXPECT_EQ(radiosityBaker(e), nullptr);
+  EXPECT_EQ(lifecycleResult(e, deleteCommands, "cRadio", 0), 1);
+}
+
+// Records behind "calc" wait in the ring until the bake has finished, then run in order.
+TEST_F(RadiosityGlTest, CommandsQueuedBehindABakeWaitForIt) {
+  buildRoom();
+  baker();
+  command("lmsize", 32);
+  idleCommandRing(0);
+  const char calc[kCommandNameBytes] = "calc", lmsize[kCommandNameBytes] = "lmsize",
+             remove[kCommandNameBytes] = "cRadio";
+  writeRawRecord(1, 10, lmsize, 16.0f);
+  writeRawRecord(2, 51, remove, 0.0f);
+  writeRawRecord(0, 10, calc, 0.0f);
+  cScriptRunner runner;
+  runner.engine = &e;
+  runner.active = 1;
+  runner.nextTick = int32_t(e.nowTick);
+  runnerStep(runner);
+  EXPECT_TRUE(bakeInProgress(e));
+  EXPECT_EQ(gCommandRing[1].kind.load(), 10) << "still waiting";
+  runnerStep(runner);
+  EXPECT_EQ(gCommandRing[2].kind.load(), 51);
+  cRad& rad = *radiosityBaker(e);
+  int slices = 0;
+  while (!runBakeSlice(rad, 1)) ++slices;
+  EXPECT_GT(slices, 0) << "a 1 ms budget takes more than one slice";
+  EXPECT_EQ(rad.bakedSize, 32);
+  runnerStep(runner);
+  EXPECT_EQ(gCommandRing[1].kind.load(), kCommandConsumed);
+  EXPECT_EQ(gCommandRing[2].kind.load(), kCommandConsumed);
+  EXPECT_EQ(radiosityBaker(e), nullptr);
+  EXPECT_EQ(runner.recordsConsumed, 3u);
+}
+
+// The lightmaps of one bake all at once, one view per read-back, against a bake in 1 ms slices
+// with tiles, between which the visible frame is drawn (with its own settings and camera).
+TEST_F(RadiosityGlTest, SlicedTiledBakeMatchesTheWholeBakeOneViewAtATime) {
+  std::vector<std::vector<uint8_t>> reference;
+  for (int run = 0; run < 2; ++run) {
+    for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
+    buildRoom();
+    cRad& rad = baker();
+    command("savemode", 0);
+    command("polydiv", 2);
+    command("lmsize", 64);
+    rad.tiledReadBack = run == 1;
+    if (run == 0) {
+      bakeLightmaps(rad);
+      EXPECT_EQ(rad.readBacks, rad.viewsDrawn);
+      for (int n = 1; n <= 6; ++n) reference.push_back(rad.lightmapPixels[n]);
+      continue;
+    }
+    ASSERT_TRUE(startBake(rad));
+    const uint8_t settings[2] = {e.envMaps, e.stencilEffects};
+    int slices = 0;
+    float visibleTranslate[3] = {1.0f, 2.0f, 3.0f};
+    while (true) {
+      std::memcpy(e.viewTranslate, visibleTranslate, sizeof visibleTranslate);
+      e.viewChanged = 1;  // the user moved the camera: the visible frame must still know
+      const bool done = runBakeSlice(rad, 1);
+      if (done) break;
+      ++slices;
+      EXPECT_EQ(e.viewChanged, 1);
+      EXPECT_EQ(std::memcmp(e.viewTranslate, visibleTranslate, sizeof visibleTranslate), 0);
+      EXPECT_EQ(e.envMaps, settings[0]);
+      EXPECT_EQ(e.stencilEffects, settings[1]);
+      beginStateTracking();
+      flushTrackedState();
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      setupMonoView(e);
+      drawOpaquePass(e);
+      drawTransparentPass(e);
+      endStateTracking();
+    }
+    EXPECT_GT(slices, 1);
+    for (int n = 1; n <= 6; ++n) EXPECT_TRUE(rad.lightmapPixels[n] == reference[size_t(n - 1)]) << "lightmap " << n;
+    // Unsliced, the 180 views go in batches of one whole target: 4 x 4 tiles of 64 pixels.
+    const int64_t readBacks = rad.readBacks;
+    bakeLightmaps(rad);
+    EXPECT_EQ(rad.readBacks - readBacks, (180 + 15) / 16);
+  }
+  EXPECT_GT(*std::max_element(reference[1].begin(), reference[1].end()), 40);
+}
+
+TEST_F(RadiosityGlTest, ProgressBarFillsWithTheFractionDone) {
+  buildRoom();
+  cRad& rad = baker();
+  command("polydiv", 2);
+  ASSERT_TRUE(startBake(rad));
+  // Half the views read: the bar's left half is filled, its right half is not.
+  rad.viewsRead = int64_t(rad.views.size()) / 2;
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  drawBakeProgress(e);
+  const int y = 24 + 6, w = e.viewWidth;
+  const cPixel filled = readBackPixel(int(w * 0.3), y), empty = readBackPixel(int(w * 0.7), y);
+  EXPECT_TRUE(nearPixel(filled, cPixel{255, 204, 76, 255}, 2, false)) << filled;
+  EXPECT_TRUE(nearPixel(empty, cPixel{38, 38, 38, 255}, 2, false)) << empty;
+  EXPECT_TRUE(nearPixel(readBackPixel(int(w * 0.3), y + 20), cPixel{0, 0, 0, 255}, 0, false));
+  EXPECT_NEAR(bakeProgress(e), 0.5f, 0.01f);
+  char line[64];
+  formatInfoLine(e, line);
+  EXPECT_NE(std::strstr(line, " bake 50%"), nullptr) << line;
+  deleteBaker(e);  // abandoned: nothing saved
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_EQ(bakeProgress(e), -1.0f);
+}
+
+}  // namespace
