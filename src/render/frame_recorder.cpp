@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +25,7 @@
 #include "app/log.h"
 #include "app/progress_line.h"
 #include "render/gl_extensions.h"
+#include "render/png_encoder.h"
 
 extern char** environ;
 
@@ -35,10 +34,9 @@ namespace {
 // Frames waiting for the worker at most: enough to ride out one slow file write, small enough
 // that a recording at 1200x800 holds about 11 MB.
 constexpr int kQueueSlots = 3;
-// zlib's fastest level with the Sub filter: about a third of the size of raw pixels on rendered
-// frames at a fraction of the time the best level takes, so the worker keeps up with the loop.
+// zlib's fastest level (with the Sub filter): a fraction of the time the best level takes, so
+// that the worker keeps up with the loop, for files not much larger.
 constexpr int kPngCompressionLevel = 1;
-constexpr int kPngFilter = PNG_FILTER_SUB;
 constexpr int kBytesPerPixel = 4;  // BGRA, as the driver keeps the window
 constexpr int kDirectoryNumberWidth = 5;
 
@@ -69,9 +67,9 @@ struct cRecorder {
   bool failureLogged = false;      // loop thread only
   std::atomic<int32_t> written{0};
   std::thread worker;
-  // The worker's own buffers, grown once to a frame's size.
-  std::vector<uint8_t> pngBytes;
-  std::vector<png_bytep> rows;
+  // The worker's own: the encoder and the name of the file being written.
+  cPngEncoder png;
+  std::string fileName;
   // Video: the encoder process and the write end of its standard input.
   pid_t encoder = -1;
   int pipeFd = -1;
@@ -141,15 +139,15 @@ std::string failureText(const std::string& path, const std::string& cause) {
 }
 
 // Writes all of `bytes` to `path`, replacing it; false with the system's reason.
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool writeWholeFile(const std::string& path, const uint8_t* bytes, size_t size, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
@@ -162,41 +160,6 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  return true;
-}
-
-void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void flushNothing(png_structp) {}
-
-// BGRA rows, bottom row first, to an RGB PNG in memory. No time or text chunks: the same pixels
-// always give the same bytes.
-bool encodePng(std::vector<uint8_t>& out, std::vector<png_bytep>& rows, const uint8_t* bgra, int width,
-               int height) {
-  out.clear();
-  const size_t pitch = size_t(width) * kBytesPerPixel;
-  for (int y = 0; y < height; ++y) rows[size_t(y)] = const_cast<png_bytep>(bgra + size_t(height - 1 - y) * pitch);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
-  }
-  png_set_write_fn(png, &out, appendPngBytes, flushNothing);
-  png_set_compression_level(png, kPngCompressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilter);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);  // the input's fourth byte is dropped
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return true;
 }
 
@@ -243,13 +206,12 @@ bool writeVideoFrame(cRecorder& recorder, const cSlot& slot, std::string& error)
 
 bool writeFrame(cRecorder& recorder, const cSlot& slot, std::string& error) {
   if (recorder.target.kind == eRecordKind::Video) return writeVideoFrame(recorder, slot, error);
-  const std::string path = recordFileName(recorder.target, slot.number);
-  if (!encodePng(recorder.pngBytes, recorder.rows, slot.pixels.data(), recorder.settings.width,
-                 recorder.settings.height)) {
+  if (!encodeBgraFrame(recorder.png, slot.pixels.data())) {
     error = "cannot compress frame " + std::to_string(slot.number);
     return false;
   }
-  return writeWholeFile(path, recorder.pngBytes, error);
+  recordFileName(recorder.target, slot.number, recorder.fileName);
+  return writeWholeFile(recorder.fileName, recorder.png.bytes.data(), recorder.png.size, error);
 }
 
 void fail(cRecorder& recorder, const std::string& cause) {
@@ -443,6 +405,7 @@ bool startEncoder(cRecorder& recorder, std::string& error) {
 }
 
 void releaseRecorder(cRecorder& recorder) {
+  closePngEncoder(recorder.png);
   if (recorder.usePackBuffers) ext::glDeleteBuffersARB(2, recorder.packBuffers);
   if (recorder.pipeFd >= 0) ::close(recorder.pipeFd);
   recorder.pipeFd = -1;
@@ -485,10 +448,10 @@ bool parseRecordTarget(const std::string& path, cRecordTarget& out, std::string&
   return true;
 }
 
-std::string recordFileName(const cRecordTarget& target, int number) {
+void recordFileName(const cRecordTarget& target, int number, std::string& out) {
   char digits[32];
   std::snprintf(digits, sizeof digits, target.zeroPadded ? "%0*d" : "%*d", target.numberWidth, number);
-  return target.namePrefix + digits + target.nameSuffix;
+  out.assign(target.namePrefix).append(digits).append(target.nameSuffix);
 }
 
 bool prepareRecordTarget(const cRecordTarget& target, std::string& error) {
@@ -539,8 +502,14 @@ bool startRecording(const cRecordTarget& target, const cRecordSettings& settings
   recorder->settings = settings;
   recorder->frameBytes = size_t(settings.width) * size_t(settings.height) * kBytesPerPixel;
   for (cSlot& slot : recorder->slots) slot.pixels.assign(recorder->frameBytes, 0);
-  recorder->rows.resize(size_t(settings.height));
-  recorder->pngBytes.reserve(recorder->frameBytes / 2);
+  if (target.kind != eRecordKind::Video) {
+    if (!openPngEncoder(recorder->png, settings.width, settings.height, kPngCompressionLevel)) {
+      error = "cannot make the PNG encoder";
+      return false;
+    }
+    // Room for the longest name, so that naming a frame allocates nothing.
+    recorder->fileName.reserve(target.namePrefix.size() + target.nameSuffix.size() + 16);
+  }
   if (target.kind == eRecordKind::Video && !startEncoder(*recorder, error)) return false;
   recorder->usePackBuffers = ext::glGenBuffersARB && ext::glMapBufferARB && ext::glUnmapBufferARB;
   if (recorder->usePackBuffers) {

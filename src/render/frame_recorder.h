@@ -37,8 +37,8 @@ struct cRecordTarget {
 // with a one-line reason when it is neither a directory name, a valid pattern nor a video name.
 bool parseRecordTarget(const std::string& path, cRecordTarget& out, std::string& error);
 
-// The file name of frame `number` (from 1) of a PNG recording.
-std::string recordFileName(const cRecordTarget& target, int number);
+// The file name of frame `number` (from 1) of a PNG recording, into `out` (reusing its storage).
+void recordFileName(const cRecordTarget& target, int number, std::string& out);
 
 // Checked before start-up: the directory exists or can be made (it is made), or the directory a
 // pattern's files or a video go into is writable. False with a one-line reason otherwise.

@@ -50,8 +50,11 @@ TEST(FrameRecorder, PathsSortIntoDirectoriesPatternsAndVideos) {
     }
     EXPECT_EQ(target.kind, row.kind) << row.path;
     if (row.kind == eRecordKind::Video) continue;
-    EXPECT_EQ(recordFileName(target, 1), row.first) << row.path;
-    EXPECT_EQ(recordFileName(target, 12), row.twelfth) << row.path;
+    std::string name;
+    recordFileName(target, 1, name);
+    EXPECT_EQ(name, row.first) << row.path;
+    recordFileName(target, 12, name);
+    EXPECT_EQ(name, row.twelfth) << row.path;
   }
 }
 
