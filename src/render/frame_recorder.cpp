@@ -34,8 +34,8 @@ namespace {
 // Frames waiting for the worker at most: enough to ride out one slow file write, small enough
 // that a recording at 1200x800 holds about 11 MB.
 constexpr int kQueueSlots = 3;
-// zlib's fastest level (with the Sub filter): a fraction of the time the best level takes, so
-// that the worker keeps up with the loop, for files not much larger.
+// zlib's fastest level (run-length matches after the Sub filter): a fraction of the time the
+// best level takes, so that the worker keeps up with the loop, for files not much larger.
 constexpr int kPngCompressionLevel = 1;
 constexpr int kBytesPerPixel = 4;  // BGRA, as the driver keeps the window
 constexpr int kDirectoryNumberWidth = 5;
@@ -73,6 +73,10 @@ struct cRecorder {
   // Video: the encoder process and the write end of its standard input.
   pid_t encoder = -1;
   int pipeFd = -1;
+  int messagesFd = -1;             // the read end of the encoder's stderr (non-blocking)
+  char firstMessage[200] = {};     // the first line the encoder wrote: the cause of its failure
+  size_t messageLength = 0;
+  bool messageComplete = false;
   cProgressLine progress;
 };
 
@@ -163,6 +167,31 @@ bool writeWholeFile(const std::string& path, const uint8_t* bytes, size_t size, 
   return true;
 }
 
+// Reads what the encoder has written to its stderr so far, keeping only its first line. Called
+// after every frame, so that a chatty encoder never blocks on a full pipe.
+void drainEncoderMessages(cRecorder& recorder) {
+  char chunk[512];
+  for (;;) {
+    const ssize_t n = recorder.messagesFd < 0 ? 0 : ::read(recorder.messagesFd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n && !recorder.messageComplete; ++i) {
+      if (chunk[i] == '\n' || chunk[i] == '\r') {
+        recorder.messageComplete = recorder.messageLength > 0;
+      } else if (recorder.messageLength + 1 < sizeof recorder.firstMessage) {
+        recorder.firstMessage[recorder.messageLength++] = chunk[i];
+      }
+    }
+  }
+}
+
+// What the encoder said, as the end of a failure's line; empty when it said nothing.
+std::string encoderMessage(cRecorder& recorder) {
+  drainEncoderMessages(recorder);
+  if (recorder.messageLength == 0) return "";
+  return ": " + std::string(recorder.firstMessage, recorder.messageLength);
+}
+
 // "exit code N" or "killed by signal N" for a reaped child's status.
 std::string exitText(int status) {
   char text[48];
@@ -195,12 +224,15 @@ bool writeVideoFrame(cRecorder& recorder, const cSlot& slot, std::string& error)
         error = std::string("cannot write to ffmpeg: ") + std::strerror(cause);
         return false;
       }
-      error = "ffmpeg ended after " + std::to_string(recorder.written.load()) + " frames (" +
-              exitText(reapEncoder(recorder)) + ")";
+      const std::string status = exitText(reapEncoder(recorder));
+      const int32_t written = recorder.written.load();
+      error = "ffmpeg ended after " + std::to_string(written) + (written == 1 ? " frame (" : " frames (") + status +
+              ")" + encoderMessage(recorder);
       return false;
     }
     done += size_t(n);
   }
+  drainEncoderMessages(recorder);
   return true;
 }
 
@@ -382,25 +414,38 @@ bool startEncoder(cRecorder& recorder, std::string& error) {
   }
   args.push_back(recorder.target.path.c_str());
   args.push_back(nullptr);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  // Frames go in through one pipe; its messages come back through another, so that its reason
+  // for failing can end our one line instead of adding lines of its own.
+  int frames[2], messages[2];
+  if (::pipe2(frames, O_CLOEXEC) != 0) {
     error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+    return false;
+  }
+  if (::pipe2(messages, O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+    ::close(frames[0]);
+    ::close(frames[1]);
     return false;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, frames[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
   pid_t pid = -1;
   const int result = ::posix_spawnp(&pid, "ffmpeg", &actions, nullptr, const_cast<char* const*>(args.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
+  ::close(frames[0]);
+  ::close(messages[1]);
   if (result != 0) {
-    ::close(fds[1]);
+    ::close(frames[1]);
+    ::close(messages[0]);
     error = std::string("cannot start ffmpeg: ") + std::strerror(result);
     return false;
   }
+  ::fcntl(messages[0], F_SETFL, ::fcntl(messages[0], F_GETFL) | O_NONBLOCK);
   recorder.encoder = pid;
-  recorder.pipeFd = fds[1];
+  recorder.pipeFd = frames[1];
+  recorder.messagesFd = messages[0];
   return true;
 }
 
@@ -409,6 +454,8 @@ void releaseRecorder(cRecorder& recorder) {
   if (recorder.usePackBuffers) ext::glDeleteBuffersARB(2, recorder.packBuffers);
   if (recorder.pipeFd >= 0) ::close(recorder.pipeFd);
   recorder.pipeFd = -1;
+  if (recorder.messagesFd >= 0) ::close(recorder.messagesFd);
+  recorder.messagesFd = -1;
   if (recorder.encoder > 0) reapEncoder(recorder);
 }
 
@@ -559,7 +606,7 @@ bool finishRecording() {
     recorder.pipeFd = -1;
     const int status = reapEncoder(recorder);
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-      fail(recorder, "ffmpeg failed to finish the video (" + exitText(status) + ")");
+      fail(recorder, "ffmpeg failed to finish the video (" + exitText(status) + ")" + encoderMessage(recorder));
     }
   }
   releaseRecorder(recorder);

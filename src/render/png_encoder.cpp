@@ -49,7 +49,9 @@ bool openPngEncoder(cPngEncoder& encoder, int width, int height, int level) {
   closePngEncoder(encoder);
   if (width <= 0 || height <= 0) return false;
   auto* deflater = new z_stream{};
-  if (deflateInit(deflater, level) != Z_OK) {
+  // Run-length matches only: rendered frames are mostly runs after the Sub filter, and this finds
+  // them faster than the hash chains of the ordinary levels, in smaller files.
+  if (deflateInit2(deflater, level, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
     delete deflater;
     return false;
   }

@@ -138,7 +138,8 @@ TEST(RecordCliGl, AMissingOrDyingEncoderFailsWithOneLine) {
     const char* says;
   };
   const Row rows[] = {
-      {"#!/bin/sh\nhead -c 1000 >/dev/null\nexit 3\n", "ffmpeg ended after"},
+      {"#!/bin/sh\nhead -c 1000 >/dev/null\necho 'disk on fire' >&2\necho 'more' >&2\nexit 3\n",
+       "ffmpeg ended after"},
       {"#!/bin/sh\ncat >/dev/null\nexit 1\n", "ffmpeg failed to finish the video (exit code 1)"},
   };
   for (const Row& row : rows) {
@@ -149,12 +150,18 @@ TEST(RecordCliGl, AMissingOrDyingEncoderFailsWithOneLine) {
         << row.script;
     expectOneLine(readText(err), row.says);
   }
+  // What the encoder said about its failure ends our line: its first line only.
+  writeExecutable(bin + "/ffmpeg", rows[0].script);
+  EXPECT_EQ(run("--headless --no-demo --size 64x48 --frames 200 --record " + video + " 2>" + err,
+                "env PATH=" + bin + ":/usr/bin:/bin "),
+            4);
+  expectOneLine(readText(err), "(exit code 3): disk on fire\n");
 }
 
 TEST(RecordCliGl, TheStatusLineShowsOnATerminalOnly) {
   if (!haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   const std::string stop = scratchPath("record_progress.ks");
-  writeExecutable(stop, "sleep(1600);\nscene.stop();\n");
+  writeExecutable(stop, "scene.wantfps(50);\nsleep(1600);\nscene.stop();\n");
   const std::string arguments = "--headless --no-demo --size 64x48 --frames 100000 --script " + stop +
                                 " --record " + freshDirectory("record_progress");
   const std::string piped = scratchPath("record_piped.txt");
