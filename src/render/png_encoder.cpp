@@ -9,7 +9,8 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr size_t kHeaderChunk = 8 + 13 + 4;  // length and type, IHDR's fields, CRC
 constexpr size_t kChunkFrame = 12;           // length, type and CRC around a chunk's data
-constexpr uint8_t kFilterSub = 1;
+constexpr uint8_t kFilterNone = 0;
+constexpr uint8_t kFilterUp = 2;
 
 void putBigEndian(uint8_t* out, uint32_t value) {
   out[0] = uint8_t(value >> 24);
@@ -27,19 +28,22 @@ size_t closeChunk(uint8_t* out, const char* type, uint32_t length) {
   return kChunkFrame + length;
 }
 
-// One row of the picture: BGRA to RGB, each byte less the same channel of the pixel before it.
-void filterRow(uint8_t* out, const uint8_t* bgra, int width) {
-  out[0] = kFilterSub;
+// One row of the picture: BGRA to RGB, each byte less the same byte of the row above it (the
+// first row has none: it is kept as it is). Rendered frames change little from row to row, so
+// this leaves long runs of zeros.
+void filterRow(uint8_t* out, const uint8_t* bgra, const uint8_t* aboveBgra, int width) {
+  out[0] = aboveBgra ? kFilterUp : kFilterNone;
   uint8_t* rgb = out + 1;
-  uint8_t previous[3] = {0, 0, 0};
   for (int x = 0; x < width; ++x, bgra += 4, rgb += 3) {
-    const uint8_t r = bgra[2], g = bgra[1], b = bgra[0];
-    rgb[0] = uint8_t(r - previous[0]);
-    rgb[1] = uint8_t(g - previous[1]);
-    rgb[2] = uint8_t(b - previous[2]);
-    previous[0] = r;
-    previous[1] = g;
-    previous[2] = b;
+    rgb[0] = bgra[2];
+    rgb[1] = bgra[1];
+    rgb[2] = bgra[0];
+    if (aboveBgra) {
+      rgb[0] = uint8_t(rgb[0] - aboveBgra[2]);
+      rgb[1] = uint8_t(rgb[1] - aboveBgra[1]);
+      rgb[2] = uint8_t(rgb[2] - aboveBgra[0]);
+      aboveBgra += 4;
+    }
   }
 }
 
@@ -49,7 +53,7 @@ bool openPngEncoder(cPngEncoder& encoder, int width, int height, int level) {
   closePngEncoder(encoder);
   if (width <= 0 || height <= 0) return false;
   auto* deflater = new z_stream{};
-  // Run-length matches only: rendered frames are mostly runs after the Sub filter, and this finds
+  // Run-length matches only: rendered frames are mostly runs after the Up filter, and this finds
   // them faster than the hash chains of the ordinary levels, in smaller files.
   if (deflateInit2(deflater, level, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
     delete deflater;
@@ -89,7 +93,8 @@ bool encodeBgraFrame(cPngEncoder& encoder, const uint8_t* bgra) {
   const size_t pitch = size_t(encoder.width) * 4;
   for (int y = 0; y < encoder.height; ++y) {
     // PNG rows go from the top; GL's from the bottom.
-    filterRow(encoder.row.data(), bgra + size_t(encoder.height - 1 - y) * pitch, encoder.width);
+    const uint8_t* source = bgra + size_t(encoder.height - 1 - y) * pitch;
+    filterRow(encoder.row.data(), source, y > 0 ? source + pitch : nullptr, encoder.width);
     deflater->next_in = encoder.row.data();
     deflater->avail_in = uInt(encoder.row.size());
     const bool last = y == encoder.height - 1;

@@ -1,8 +1,8 @@
 // A PNG encoder for a run of frames of one size, made once and used for every frame: its file
 // buffer, row buffer and deflate state are allocated when it opens, so encoding a frame
-// allocates nothing. It writes what a frame needs and no more: 8-bit RGB, the Sub filter on every
-// row, run-length deflate, the pixels in one IDAT chunk, no time or text chunks (the same pixels
-// give the same bytes).
+// allocates nothing. It writes what a frame needs and no more: 8-bit RGB, the Up filter on every
+// row but the first, run-length deflate, the pixels in one IDAT chunk, no time or text chunks
+// (the same pixels give the same bytes).
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 
 namespace {
 
-// BGRA rows, bottom row first, of values that make the Sub filter wrap below zero.
+// BGRA rows, bottom row first, of values that make the filter wrap below zero.
 std::vector<uint8_t> testFrame(int width, int height, int seed) {
   std::vector<uint8_t> bgra(size_t(width) * height * 4);
   for (size_t i = 0; i < bgra.size(); ++i) bgra[i] = uint8_t((i * 97 + size_t(seed) * 31) ^ (i >> 3));
