@@ -28,8 +28,12 @@
 
 namespace {
 
+// Loop-thread milliseconds spent in recordPresentedFrame (read-back, hand-over, waits for the
+// worker) in the current block; the rest of the recording's cost is the worker's.
+double gRecordHookMs = 0;
+
 // One frame as the loop draws it in mono, recorded when a recording runs; glFinish so that a
-// frame's time is its own in both kinds of block.
+// frame's time is its own in both kinds of block and the hook's time is only its own.
 bool drawOneFrame(cEngine& engine) {
   cMessage message;
   while (pollMessage(&message)) windowProcedure(message);
@@ -38,14 +42,19 @@ bool drawOneFrame(cEngine& engine) {
   drawOpaquePass(engine);
   drawTransparentPass(engine);
   presentFrame(engine);
-  if (isRecording()) recordPresentedFrame(engine);
-  glFinish();
+  glFinish();  // the frame's drawing is done before the hook's time starts
+  if (isRecording()) {
+    const double start = secondsOf(CLOCK_MONOTONIC);
+    recordPresentedFrame(engine);
+    gRecordHookMs += (secondsOf(CLOCK_MONOTONIC) - start) * 1000.0;
+  }
   return true;
 }
 
 struct cBlock {
   double wallMs = 0;  // per frame
   double cpuMs = 0;   // process CPU per frame: the recorder's worker included
+  double hookMs = 0;  // per frame, in the loop's hook (recorded blocks)
   uint64_t allocations = 0;
 };
 
@@ -53,6 +62,7 @@ cBlock timeBlock(cEngine& engine, int frames, const cRecordTarget* target) {
   const double wall = secondsOf(CLOCK_MONOTONIC);
   const double cpu = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
   uint64_t allocations = 0;
+  gRecordHookMs = 0;
   if (target) {
     cRecordSettings settings;
     settings.width = engine.viewWidth;
@@ -75,6 +85,7 @@ cBlock timeBlock(cEngine& engine, int frames, const cRecordTarget* target) {
   block.wallMs = (secondsOf(CLOCK_MONOTONIC) - wall) * 1000.0 / frames;
   block.cpuMs = (secondsOf(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1000.0 / frames;
   block.allocations = allocations;
+  block.hookMs = gRecordHookMs / frames;
   return block;
 }
 
@@ -127,10 +138,10 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     const cBlock plain = timeBlock(engine, frames, nullptr);
     const cBlock recorded = timeBlock(engine, frames, &target);
-    std::printf("round %d: plain %7.2f ms/frame (CPU %7.2f)   recorded %7.2f ms/frame (CPU %7.2f)   "
-                "ratio %.3f   C++ allocations in recorded frames after the first: %llu\n",
-                round, plain.wallMs, plain.cpuMs, recorded.wallMs, recorded.cpuMs, recorded.wallMs / plain.wallMs,
-                (unsigned long long)recorded.allocations);
+    std::printf("round %d: plain %7.2f ms/frame (CPU %7.2f)   recorded %7.2f ms/frame (CPU %7.2f, %5.2f in the "
+                "loop's hook)   ratio %.3f   C++ allocations in recorded frames after the first: %llu\n",
+                round, plain.wallMs, plain.cpuMs, recorded.wallMs, recorded.cpuMs, recorded.hookMs,
+                recorded.wallMs / plain.wallMs, (unsigned long long)recorded.allocations);
     ratios.push_back(recorded.wallMs / plain.wallMs);
     plainMs.push_back(plain.wallMs);
     recordedMs.push_back(recorded.wallMs);
