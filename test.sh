@@ -11,7 +11,7 @@ source "$KALVERO_ROOT/tools/setup.sh"
 
 mode="${1:-normal}"
 # shellcheck disable=SC2086
-install_packages $KALVERO_PACKAGES xvfb xauth xdotool libtinyobjloader-dev assimp-testmodels
+install_packages $KALVERO_PACKAGES $KALVERO_TEST_PACKAGES xvfb xauth xdotool libtinyobjloader-dev assimp-testmodels
 export KALVERO_LSAN_SUPPRESSIONS="$KALVERO_ROOT/tests/lsan.supp"
 
 case "$mode" in

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/command_line.h"
@@ -16,6 +17,7 @@
 #include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "render/frame_capture.h"
+#include "render/frame_recorder.h"
 #include "render/screenshot.h"
 #include "script/console_statements.h"
 #include "script/script_thread.h"
@@ -96,6 +98,17 @@ int main(int argc, char** argv) {
     logMessage("kalvero: %s", error.c_str());
     return kExitUsage;
   }
+  cRecordTarget recordTarget;
+  if (!options.record.empty()) {
+    if (!parseRecordTarget(options.record, recordTarget, error) || !prepareRecordTarget(recordTarget, error)) {
+      logMessage("kalvero: --record %s: %s", options.record.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    if (!findVideoEncoder(recordTarget, error)) {
+      logMessage("kalvero: --record %s: %s", options.record.c_str(), error.c_str());
+      return kExitFailed;
+    }
+  }
   const char* dataSource = nullptr;
   const std::string dataDir = userDataDirectory(options, dataSource);
   char userDataPath[kPathSize] = "";
@@ -124,13 +137,29 @@ int main(int argc, char** argv) {
   const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
   // Watching first: a save while the script starts is not missed.
   if (options.watch) startLiveReload(*gEngine, options.script.c_str(), scriptReloadHooks(seed));
+  if (recordTarget.kind != eRecordKind::None) {
+    cRecordSettings settings;
+    settings.width = gEngine->viewWidth;
+    settings.height = gEngine->viewHeight;
+    settings.frameRate = recordingFrameRate(gRunControl.fixedStepMs);
+    settings.frameLimit = options.frames;
+    settings.progress = ::isatty(STDOUT_FILENO) != 0;
+    if (!startRecording(recordTarget, settings, error)) {
+      logMessage("kalvero: --record %s: %s", options.record.c_str(), error.c_str());
+      shutdownEngine();
+      closeLogFile();
+      return kExitFailed;
+    }
+  }
   if (!options.script.empty()) {
     gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
   }
   installConsoleInterpreter();
   int exitCode = runMainLoop();
   stopLiveReload();
+  const bool recorded = finishRecording();
   if (exitCode == kExitOk) exitCode = finishWithFrame(options);
+  if (!recorded) exitCode = kExitRecordFailed;
   shutdownEngine();
   if (exitCode == kExitOk && gScriptErrors.load() > 0) exitCode = kExitScriptError;
   closeLogFile();

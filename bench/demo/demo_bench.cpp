@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "demo_support.h"
 #include "app/engine.h"
 #include "app/input.h"
 #include "app/frame_passes.h"
@@ -25,25 +26,7 @@
 #include "render/shadows.h"
 #include "scene/object.h"
 
-// Every C++ allocation of the program is counted, so that the timed frames can show they make
-// none (the engine allocates with new and containers; drivers and Bullet use malloc directly).
-std::atomic<uint64_t> gAllocations{0};
-
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
 namespace {
-
-double secondsOf(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // Milliseconds spent in each phase of the frames timed so far: frame start (with the
 // pre-passes), opaque pass, transparent pass (flares, particles), present (composites, swap).
@@ -150,10 +133,7 @@ double volumeRebuildMs(cEngine& engine, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  cStartupOptions options;
-  options.demo = true;
-  options.seeded = true;
-  options.seed = 3;
+  cStartupOptions options = seededDemoOptions();
   int frames = 300, warmup = 30;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--headless")) {
@@ -167,13 +147,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!startupEngine(options)) {
-    std::fprintf(stderr, "kalvero_demo_bench: start-up failed: %s\n", platformError());
-    shutdownEngine();
-    return 1;
-  }
+  if (!startBenchEngine("kalvero_demo_bench", options)) return 1;
   cEngine& engine = *gEngine;
-  if (ext::wglSwapIntervalEXT) ext::wglSwapIntervalEXT(0);  // measure drawing, not the display
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
   std::printf("built-in scene, %dx%d, %d samples per pixel, %s, %d frames after %d of warm-up\n", engine.viewWidth,

@@ -37,6 +37,7 @@ constexpr cFileFlag kFileFlags[] = {
     {"--compare", &cCommandLine::compare},
     {"--diff", &cCommandLine::diff},
     {"--data", &cCommandLine::dataDir},
+    {"--record", &cCommandLine::record},
 };
 
 // A file can be written at `path`: it is a writable file, or it does not exist and its directory
@@ -77,9 +78,15 @@ const char* usageText() {
          "  --samples N          multisample count (0: none; default 2)\n"
          "  --watch              reload the script, and the images and models the scene loaded,\n"
          "                       when their files change\n"
+         "  --record PATH        save every presented frame: a directory (frame_00001.png, ...) or\n"
+         "                       a pattern such as shots/f_%05d.png gives PNG files; a .mp4 or .webm\n"
+         "                       name pipes the frames to ffmpeg (Debian: apt-get install ffmpeg)\n"
+         "                       at 50 frames a second (1000/MS with --fixed-step MS); on a\n"
+         "                       terminal a status line shows the progress\n"
          "  --help, --version\n"
          "exit codes: 0 success; 1 start-up failed, or the screenshot or --compare failed;\n"
-         "  2 bad command line or script that does not parse; 3 the script met an error while running\n";
+         "  2 bad command line or script that does not parse; 3 the script met an error while running;\n"
+         "  4 --record could not write a frame (a full disk) or ffmpeg ended with an error\n";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std::string& error) {

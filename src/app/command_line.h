@@ -16,6 +16,7 @@ struct cCommandLine {
   std::string diff;          // --diff FILE: picture of the differences --compare found
   std::string dataDir;       // --data DIR, else $KALVERO_DATA: the user's data directory
   bool watch = false;        // --watch: reload the script and loaded files when they change
+  std::string record;        // --record PATH: a directory, a %d pattern, or a .mp4/.webm video
   bool help = false;
   bool version = false;
 };
@@ -30,6 +31,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;        // start-up failed, or the screenshot or --compare failed
 constexpr int kExitUsage = 2;         // bad command line, unreadable or unparsable script
 constexpr int kExitScriptError = 3;   // the script met an error while running
+constexpr int kExitRecordFailed = 4;  // --record could not write a frame, or ffmpeg failed
 
 // The output files the command line names (--screenshot, --diff) can be created or
 // replaced: checked before start-up, so a long run does not end in a file it cannot write.

@@ -14,6 +14,7 @@
 #include "commands/script_runner.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
+#include "render/frame_recorder.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "scene/object.h"
@@ -47,13 +48,15 @@ void drawMonoFrame(cEngine& engine) {
   presentFrame(engine);
 }
 
-void countPresentedFrame(cEngine& engine) {
-  if (gRunControl.countFromScriptStart && !scriptHasStarted(engine)) return;
+// True when the frame counts towards --frames (with a script: once it has started).
+bool countPresentedFrame(cEngine& engine) {
+  if (gRunControl.countFromScriptStart && !scriptHasStarted(engine)) return false;
   gRunControl.countFromScriptStart = 0;
   gRunControl.framesPresented += 1;
   if (gRunControl.frameLimit > 0 && gRunControl.framesPresented >= gRunControl.frameLimit) {
     engine.running = 0;
   }
+  return true;
 }
 
 }  // namespace
@@ -73,7 +76,8 @@ int runMainLoop() {
     } else {
       drawMonoFrame(engine);
     }
-    countPresentedFrame(engine);
+    // The frames that count are the ones recorded, so --frames N records N.
+    if (countPresentedFrame(engine) && isRecording()) recordPresentedFrame(engine);
   }
   return 0;
 }

@@ -12,6 +12,7 @@ struct cRunControl {
   int32_t frameLimit = 0;       // stop after this many presented frames; 0 = no limit
   int32_t framesPresented = 0;
   uint8_t countFromScriptStart = 0;  // with a script, frames count once it has started
+  int32_t fixedStepMs = 0;      // --fixed-step MS: engine ms per frame; 0 = the wall clock
 };
 
 extern cRunControl gRunControl;

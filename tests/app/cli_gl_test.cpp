@@ -10,28 +10,14 @@
 
 #include "app/file_bytes.h"
 #include "render/image_decode.h"
+#include "support/cli_support.h"
 #include "support/test_support.h"
 
 namespace {
 
-int run(const std::string& arguments, const std::string& prefix = "") {
-  std::string command = prefix + KALVERO_EXE + " " + arguments;
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-cImage readPng(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  cImage image;
-  if (readFileBytes(path.c_str(), bytes)) decodePng(bytes.data(), bytes.size(), image);
-  return image;
-}
-
-std::string readText(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  readFileBytes(path.c_str(), bytes);
-  return std::string(bytes.begin(), bytes.end());
-}
+using cli::readPng;
+using cli::readText;
+using cli::run;
 
 TEST(CliGl, HeadlessRunWritesTheClearedFrameAtTheClientSize) {
   std::string shot = scratchPath("cli_headless.png");
