@@ -12,6 +12,7 @@
 #include "app/log.h"
 #include "app/engine.h"
 #include "app/main_loop.h"
+#include "commands/journal.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "render/frame_capture.h"
@@ -111,21 +112,39 @@ int main(int argc, char** argv) {
     closeLogFile();
     return kExitUsage;
   }
+  // The replay is read before the journal opens: both may name the same file.
+  auto journal = std::make_shared<cJournal>();
+  if (!options.replay.empty() && !loadJournalFile(options.replay.c_str(), *journal, error)) {
+    logMessage("%s", error.c_str());
+    closeLogFile();
+    return kExitUsage;
+  }
+  if (!options.journal.empty() && !openJournal(options.journal.c_str(), error)) {
+    logMessage("kalvero: %s", error.c_str());
+    closeLogFile();
+    return kExitUsage;
+  }
 
   gRunControl.frameLimit = options.frames;
+  gRunControl.fixedStepMs = options.fixedStepMs;
   if (!startupEngine(options.startup)) {
     logMessage("kalvero: start-up failed: %s", platformError());
     shutdownEngine();
+    closeJournal();
     closeLogFile();
     return kExitFailed;
   }
   if (!options.script.empty()) {
     const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
-    gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
+    const bool lockStep = options.fixedStepMs > 0;
+    gRunControl.countFromScriptStart = startScript(*gEngine, program, seed, lockStep) ? 1 : 0;
+  } else if (!options.replay.empty()) {
+    gRunControl.countFromScriptStart = startReplay(*gEngine, journal) ? 1 : 0;
   }
   int exitCode = runMainLoop();
   if (exitCode == kExitOk) exitCode = finishWithFrame(options);
   shutdownEngine();
+  if (!closeJournal() && exitCode == kExitOk) exitCode = kExitFailed;
   if (exitCode == kExitOk && gScriptErrors.load() > 0) exitCode = kExitScriptError;
   closeLogFile();
   return exitCode;

@@ -15,6 +15,9 @@ struct cCommandLine {
   int tolerance = 0;         // --tolerance N: largest channel difference accepted
   std::string diff;          // --diff FILE: picture of the differences --compare found
   std::string dataDir;       // --data DIR, else $KALVERO_DATA: the user's data directory
+  int fixedStepMs = 0;       // --fixed-step MS: engine ms per frame instead of the wall clock; 0 = off
+  std::string journal;       // --journal FILE: every dispatched command with its frame
+  std::string replay;        // --replay FILE: a journal fed back in place of a script
   bool help = false;
   bool version = false;
 };
@@ -30,7 +33,7 @@ constexpr int kExitFailed = 1;        // start-up failed, or the screenshot or -
 constexpr int kExitUsage = 2;         // bad command line, unreadable or unparsable script
 constexpr int kExitScriptError = 3;   // the script met an error while running
 
-// The output files the command line names (--screenshot, --diff) can be created or
+// The output files the command line names (--screenshot, --diff, --journal) can be created or
 // replaced: checked before start-up, so a long run does not end in a file it cannot write.
 // False with a one-line reason otherwise.
 bool checkOutputPaths(const cCommandLine& options, std::string& error);

@@ -36,7 +36,13 @@ void printLine(void*, const std::string& line) {
 
 bool stopRequested(void* context) { return writerCancelled(*static_cast<cCommandWriter*>(context)); }
 
+// Under a fixed step the script sleeps and reads the time on the engine clock.
 void sleepInSlices(void* context, uint32_t ms) {
+  cCommandWriter& writer = *static_cast<cCommandWriter*>(context);
+  if (writer.lockstep) {
+    lockstepSleep(*writer.lockstep, ms);
+    return;
+  }
   const uint32_t start = tickCount();
   while (!stopRequested(context)) {
     const uint32_t elapsed = tickCount() - start;
@@ -46,7 +52,10 @@ void sleepInSlices(void* context, uint32_t ms) {
   }
 }
 
-uint32_t currentTime(void*) { return tickCount(); }
+uint32_t currentTime(void* context) {
+  cCommandWriter& writer = *static_cast<cCommandWriter*>(context);
+  return writer.lockstep ? lockstepTime(*writer.lockstep) : tickCount();
+}
 
 void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& writer) {
   cScriptHost host;
@@ -81,11 +90,11 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
   return true;
 }
 
-bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed) {
+bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed, bool lockStep) {
   if (scriptRunner(engine)) return false;
   cRunnerHandle handle = startProducerThread(
       [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); },
-      program->fileName.c_str());
+      program->fileName.c_str(), lockStep, engine.nowTick);
   if (!createScriptRunner(engine, 0, handle)) {
     handle.close(handle.owner);
     return false;
