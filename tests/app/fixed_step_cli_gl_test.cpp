@@ -58,4 +58,12 @@ TEST(FixedStepCliGl, ABadJournalLineStopsTheReplayWithItsFileAndLine) {
   EXPECT_EQ(run("--no-demo --frames 5 --replay " + scratchPath("no_such_journal.txt") + " 2>/dev/null"), 2);
 }
 
+TEST(FixedStepCliGl, PacingNeverWaitsForTheFixedClock) {
+  // At 30 frames a second wanted the pacing would hold a frame back until the clock moves, and
+  // under a fixed step the clock moves only with frames.
+  const std::string journal = scratchPath("wantfps_journal.txt");
+  std::ofstream(journal) << "# kalvero journal 1\n0 0 \"wantfps\" 30 0 0 0 0\n";
+  EXPECT_EQ(std::system(("timeout 60 " + kRun + "--no-demo --frames 40 --replay " + journal).c_str()), 0);
+}
+
 }  // namespace
