@@ -14,6 +14,7 @@
 #include "app/engine.h"
 #include "app/live_reload.h"
 #include "app/main_loop.h"
+#include "commands/journal.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "render/frame_capture.h"
@@ -126,17 +127,32 @@ int main(int argc, char** argv) {
     closeLogFile();
     return kExitUsage;
   }
+  // The replay is read before the journal opens: both may name the same file.
+  auto journal = std::make_shared<cJournal>();
+  if (!options.replay.empty() && !loadJournalFile(options.replay.c_str(), *journal, error)) {
+    logMessage("%s", error.c_str());
+    closeLogFile();
+    return kExitUsage;
+  }
+  if (!options.journal.empty() && !openJournal(options.journal.c_str(), error)) {
+    logMessage("kalvero: %s", error.c_str());
+    closeLogFile();
+    return kExitUsage;
+  }
 
   gRunControl.frameLimit = options.frames;
+  gRunControl.fixedStepMs = options.fixedStepMs;
   if (!startupEngine(options.startup)) {
     logMessage("kalvero: start-up failed: %s", platformError());
     shutdownEngine();
+    closeJournal();
     closeLogFile();
     return kExitFailed;
   }
   const uint32_t seed = options.startup.seeded ? options.startup.seed : uint32_t(std::time(nullptr));
+  const bool lockStep = options.fixedStepMs > 0;
   // Watching first: a save while the script starts is not missed.
-  if (options.watch) startLiveReload(*gEngine, options.script.c_str(), scriptReloadHooks(seed));
+  if (options.watch) startLiveReload(*gEngine, options.script.c_str(), scriptReloadHooks(seed, lockStep));
   if (recordTarget.kind != eRecordKind::None) {
     cRecordSettings settings;
     settings.width = gEngine->viewWidth;
@@ -147,12 +163,15 @@ int main(int argc, char** argv) {
     if (!startRecording(recordTarget, settings, error)) {
       logMessage("kalvero: --record %s: %s", options.record.c_str(), error.c_str());
       shutdownEngine();
+      closeJournal();
       closeLogFile();
       return kExitFailed;
     }
   }
   if (!options.script.empty()) {
-    gRunControl.countFromScriptStart = startScript(*gEngine, program, seed) ? 1 : 0;
+    gRunControl.countFromScriptStart = startScript(*gEngine, program, seed, lockStep) ? 1 : 0;
+  } else if (!options.replay.empty()) {
+    gRunControl.countFromScriptStart = startReplay(*gEngine, journal) ? 1 : 0;
   }
   installConsoleInterpreter();
   int exitCode = runMainLoop();
@@ -161,6 +180,7 @@ int main(int argc, char** argv) {
   if (exitCode == kExitOk) exitCode = finishWithFrame(options);
   if (!recorded) exitCode = kExitRecordFailed;
   shutdownEngine();
+  if (!closeJournal() && exitCode == kExitOk) exitCode = kExitFailed;
   if (exitCode == kExitOk && gScriptErrors.load() > 0) exitCode = kExitScriptError;
   closeLogFile();
   return exitCode;

@@ -38,6 +38,8 @@ constexpr cFileFlag kFileFlags[] = {
     {"--diff", &cCommandLine::diff},
     {"--data", &cCommandLine::dataDir},
     {"--record", &cCommandLine::record},
+    {"--journal", &cCommandLine::journal},
+    {"--replay", &cCommandLine::replay},
 };
 
 // A file can be written at `path`: it is a writable file, or it does not exist and its directory
@@ -83,6 +85,10 @@ const char* usageText() {
          "                       name pipes the frames to ffmpeg (Debian: apt-get install ffmpeg)\n"
          "                       at 50 frames a second (1000/MS with --fixed-step MS); on a\n"
          "                       terminal a status line shows the progress\n"
+         "  --fixed-step MS      the engine clock advances MS (1 to 1000) per frame instead of following\n"
+         "                       the wall clock; no pacing waits; scripts run in step with the frames\n"
+         "  --journal FILE       write every command the engine runs, with its frame, to FILE\n"
+         "  --replay FILE        feed a journal's commands back at their frames instead of a script\n"
          "  --help, --version\n"
          "exit codes: 0 success; 1 start-up failed, or the screenshot or --compare failed;\n"
          "  2 bad command line or script that does not parse; 3 the script met an error while running;\n"
@@ -132,6 +138,12 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
         error = "--samples needs a whole number from 0 to 16";
         return false;
       }
+    } else if (!std::strcmp(flag, "--fixed-step")) {
+      if (!hasValue) return needsValue();
+      if (!parseInteger(value(), 1, 1000, out.fixedStepMs)) {
+        error = "--fixed-step needs a whole number of milliseconds from 1 to 1000";
+        return false;
+      }
     } else if (!std::strcmp(flag, "--seed")) {
       if (!hasValue) return needsValue();
       int seed = 0;
@@ -156,6 +168,10 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
     error = "--diff needs --compare";
     return false;
   }
+  if (!out.replay.empty() && !out.script.empty()) {
+    error = "--replay and --script both give the commands; use one";
+    return false;
+  }
   return true;
 }
 
@@ -163,7 +179,7 @@ bool checkOutputPaths(const cCommandLine& options, std::string& error) {
   const struct {
     const char* flag;
     const std::string& path;
-  } outputs[] = {{"--screenshot", options.screenshot}, {"--diff", options.diff}};
+  } outputs[] = {{"--screenshot", options.screenshot}, {"--diff", options.diff}, {"--journal", options.journal}};
   for (const auto& output : outputs) {
     if (!output.path.empty() && !canWriteFile(output.path)) {
       error = std::string(output.flag) + ": cannot write " + output.path;

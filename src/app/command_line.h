@@ -17,6 +17,9 @@ struct cCommandLine {
   std::string dataDir;       // --data DIR, else $KALVERO_DATA: the user's data directory
   bool watch = false;        // --watch: reload the script and loaded files when they change
   std::string record;        // --record PATH: a directory, a %d pattern, or a .mp4/.webm video
+  int fixedStepMs = 0;       // --fixed-step MS: engine ms per frame instead of the wall clock; 0 = off
+  std::string journal;       // --journal FILE: every dispatched command with its frame
+  std::string replay;        // --replay FILE: a journal fed back in place of a script
   bool help = false;
   bool version = false;
 };
@@ -33,7 +36,7 @@ constexpr int kExitUsage = 2;         // bad command line, unreadable or unparsa
 constexpr int kExitScriptError = 3;   // the script met an error while running
 constexpr int kExitRecordFailed = 4;  // --record could not write a frame, or ffmpeg failed
 
-// The output files the command line names (--screenshot, --diff) can be created or
+// The output files the command line names (--screenshot, --diff, --journal) can be created or
 // replaced: checked before start-up, so a long run does not end in a file it cannot write.
 // False with a one-line reason otherwise.
 bool checkOutputPaths(const cCommandLine& options, std::string& error);

@@ -10,6 +10,7 @@
 
 #include "app/data_paths.h"
 #include "app/demo_scene.h"
+#include "app/main_loop.h"
 #include "app/pools.h"
 #include "app/text.h"
 #include "app/window.h"
@@ -59,7 +60,7 @@ bool startupEngine(const cStartupOptions& options) {
   gEngine = new cEngine();
   cEngine& engine = *gEngine;
   std::srand(unsigned(std::time(nullptr)));
-  engine.nowTick = tickCount();
+  engine.nowTick = engineClockNow();
   initPhysics(engine, 0.0f, -10.0f, 0.0f);
   FreeImage_Initialise(FALSE);
 

@@ -82,12 +82,17 @@ int runMainLoop() {
   return 0;
 }
 
+uint32_t engineClockNow() {
+  if (gRunControl.fixedStepMs <= 0) return tickCount();
+  return gRunControl.frameNumber * uint32_t(gRunControl.fixedStepMs);
+}
+
 bool frameDue(const cEngine& engine) {
   return !tickBefore(engine.nowTick, engine.lastFrameTick + uint32_t(engine.frameInterval));
 }
 
 int beginFrame(cEngine& engine) {
-  engine.nowTick = tickCount();
+  engine.nowTick = engineClockNow();
   engine.primitiveCount = 0;
   stepActiveRunner(engine);
   if (!engine.running || !engine.glContext) return 0;
@@ -95,7 +100,8 @@ int beginFrame(cEngine& engine) {
   makeContextCurrent(engine.deviceContext, engine.glContext);
   stepLiveReload(engine);
   updateEntities(engine);
-  if (!frameDue(engine)) {
+  // Under a fixed step the clock moves only when a frame is presented: every pass is a frame.
+  if (gRunControl.fixedStepMs <= 0 && !frameDue(engine)) {
     sleepMilliseconds(10);
     return 0;
   }
@@ -129,6 +135,7 @@ void presentFrame(cEngine& engine) {
   }
   updateFrameStatistics(engine);
   updateFramePacing(engine);
+  gRunControl.frameNumber += 1;
 }
 
 void updateFrameStatistics(cEngine& engine) {

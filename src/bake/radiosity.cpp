@@ -26,6 +26,7 @@
 #include "app/data_paths.h"
 #include "app/frame_passes.h"
 #include "app/log.h"
+#include "app/main_loop.h"
 #include "app/number.h"
 #include "app/pools.h"
 #include "app/window.h"
@@ -346,12 +347,11 @@ void readViewSample(cRad& rad, int tile, int across, int rowPixels, int64_t samp
 
 // Draws up to one target's worth of views (one with tiling off), stopping early when the slice's
 // time is up, and reads them back together.
-void runViewBatch(cRad& rad, uint32_t begin, uint32_t budgetMs) {
+void runViewBatch(cRad& rad, uint32_t begin, uint32_t budgetMs, int64_t lastView) {
   const int size = rad.viewSize;
   const int across = std::max(1, rad.targetWidth / size);
   const int rows = std::max(1, rad.targetHeight / size);
   const int capacity = rad.tiledReadBack ? across * rows : 1;
-  const int64_t total = int64_t(rad.views.size());
   // The whole target at once, before any view: a clear limited to one tile by the scissor is
   // many times slower on a software rasteriser than this, and every tile starts clear all the same.
   setDepthWrite(true);
@@ -360,7 +360,7 @@ void runViewBatch(cRad& rad, uint32_t begin, uint32_t budgetMs) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
   int drawn = 0;
-  while (drawn < capacity && rad.viewsRead + drawn < total) {
+  while (drawn < capacity && rad.viewsRead + drawn < lastView) {
     const cSampleView& view = rad.views[size_t(rad.viewsRead + drawn)];
     setupSampleView(rad, view.angle, (drawn % across) * size, (drawn / across) * size);
     renderHemisphereView(rad, view);
@@ -628,7 +628,7 @@ bool startBake(cRad& rad) {
   return true;
 }
 
-bool runBakeSlice(cRad& rad, uint32_t budgetMs) {
+bool runBakeSlice(cRad& rad, uint32_t budgetMs, int64_t viewBudget) {
   if (!rad.baking) return true;
   cEngine& engine = *rad.engine;
   std::lock_guard<std::mutex> guard(rad.lock);
@@ -643,8 +643,9 @@ bool runBakeSlice(cRad& rad, uint32_t budgetMs) {
   bindTarget(rad, rad.framebuffer);
   glEnable(GL_SCISSOR_TEST);
   const int64_t total = int64_t(rad.views.size());
-  while (rad.viewsRead < total) {
-    runViewBatch(rad, begin, budgetMs);
+  const int64_t lastView = viewBudget > 0 ? std::min(total, rad.viewsRead + viewBudget) : total;
+  while (rad.viewsRead < lastView) {
+    runViewBatch(rad, begin, budgetMs, lastView);
     if (budgetMs != 0 && tickCount() - begin >= budgetMs) break;
   }
   paintFinishedSurfaces(rad);
@@ -764,7 +765,14 @@ float bakeProgress(const cEngine& engine) {
 
 void bakeFrameSlice(cEngine& engine) {
   cRad* rad = radiosityBaker(engine);
-  if (rad && rad->baking) runBakeSlice(*rad, rad->sliceBudgetMs);
+  if (!rad || !rad->baking) return;
+  // On a fixed engine step a slice is a fixed number of views, so a bake spans the same frames
+  // on every run; otherwise it is about sliceBudgetMs of work.
+  if (gRunControl.fixedStepMs > 0) {
+    runBakeSlice(*rad, 0, kFixedStepSliceViews);
+  } else {
+    runBakeSlice(*rad, rad->sliceBudgetMs);
+  }
 }
 
 void drawBakeProgress(cEngine& engine) {

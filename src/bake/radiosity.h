@@ -97,7 +97,10 @@ bool startBake(cRad& rad);
 // Runs sample views for about budgetMs (0: to the end), paints the surfaces whose views are all
 // read, and finishes the bake when nothing is left. Returns true once the bake has finished.
 // Between slices the engine's view, settings and GL state are as the visible frame left them.
-bool runBakeSlice(cRad& rad, uint32_t budgetMs);
+// With viewBudget > 0 the slice ends after that many views instead of after budgetMs.
+bool runBakeSlice(cRad& rad, uint32_t budgetMs, int64_t viewBudget = 0);
+// Views a frame takes on a fixed engine step (about the time budget's worth here).
+constexpr int64_t kFixedStepSliceViews = 64;
 // The whole bake at once: startBake, then every slice. Leaves the engine state as the last sample
 // view left it, until destroyBaker.
 void bakeLightmaps(cRad& rad);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "commands/lockstep.h"
+
 cCommand gCommandRing[kCommandRingSize];
 std::atomic<int32_t> gCommandReadPosition{0};
 int32_t gCommandSourceLine[kCommandRingSize];
@@ -17,6 +19,7 @@ constexpr int kYieldsBeforeSleeping = 2000;
 
 // Waits until the runner has consumed the record; false when the writer is cancelled first.
 bool waitUntilConsumed(const cCommandWriter& writer, int position) {
+  if (writer.lockstep && !lockstepAwaitRecord(*writer.lockstep, position)) return false;
   const std::atomic<uint8_t>& kind = gCommandRing[position].kind;
   for (int tries = 0; kind.load(std::memory_order_acquire) != kCommandConsumed; ++tries) {
     if (writerCancelled(writer)) return false;

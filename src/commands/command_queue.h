@@ -48,9 +48,11 @@ constexpr int nextCommandPosition(int position) {
 
 // The producer's side. One writer at a time: it writes in ring order from the runner's read
 // position at the moment it is made, so make it while no other producer has records pending.
+struct cLockstep;
 struct cCommandWriter {
   int32_t position = 0;                        // next record this writer fills
   const std::atomic<bool>* cancel = nullptr;   // when it becomes true, waits give up
+  cLockstep* lockstep = nullptr;               // under a fixed step: waits go through it (lockstep.h)
 };
 
 cCommandWriter makeCommandWriter(const std::atomic<bool>* cancel = nullptr);

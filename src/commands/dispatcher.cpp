@@ -6,6 +6,7 @@
 #include "app/number.h"
 #include "app/pools.h"
 #include "bake/radiosity.h"
+#include "commands/journal.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/script_runner.h"
@@ -87,11 +88,14 @@ void* resolveTarget(const cEngine& engine, const cKindRow& row, float index) {
 
 }  // namespace
 
+bool isCommandKind(int kind) { return findKind(kind) != nullptr; }
+
 int dispatchCommand(cScriptRunner& runner, int kind, const char* name, const cCommandValues& values,
                     int32_t& result) {
   result = 0;
   const cKindRow* row = findKind(kind);
   if (!row) return 0;  // not a kind of this engine: ignored
+  journalCommand(kind, name, values);  // before it runs: a command that crashes is on record
   cCommandTarget target;
   target.engine = runner.engine;
   if (row->target != TargetRule::None) {

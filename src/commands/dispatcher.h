@@ -24,6 +24,9 @@ struct cCommandValues {
 int dispatchCommand(cScriptRunner& runner, int kind, const char* name, const cCommandValues& values,
                     int32_t& result);
 
+// True when `kind` is in the dispatcher's kind table.
+bool isCommandKind(int kind);
+
 using CommandDispatch = int (*)(cScriptRunner& runner, int kind, const char* name,
                                 const cCommandValues& values, int32_t& result);
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "app/console.h"
@@ -25,12 +26,14 @@ constexpr uint8_t kLoadKind = 50;  // dispatcher kind of load
 struct cProducerThread {
   std::atomic<bool> cancel{false};
   std::atomic<bool> finished{false};
+  std::unique_ptr<cLockstep> lockstep;  // null: the thread runs free
   std::thread thread;
 };
 
 void closeProducerThread(void* owner) {
   cProducerThread* producer = static_cast<cProducerThread*>(owner);
   producer->cancel.store(true, std::memory_order_release);
+  if (producer->lockstep) wakeCancelledProducer(*producer->lockstep);
   if (producer->thread.joinable()) {
     // Joining itself would never return; a producer that ends its own runner just finishes.
     if (producer->thread.get_id() == std::this_thread::get_id()) {
@@ -104,6 +107,20 @@ void consumeRecord(cScriptRunner& runner, int position, uint8_t kind, CommandDis
   runner.recordsConsumed += 1;
 }
 
+// Consumes the pending records in ring order, at most one lap.
+void drainOneLap(cScriptRunner& runner, CommandDispatch dispatch) {
+  int position = gCommandReadPosition.load(std::memory_order_relaxed);
+  for (int consumed = 0; consumed < kCommandRingSize && !runner.deleteAfterStep; ++consumed) {
+    const uint8_t kind = gCommandRing[position].kind.load(std::memory_order_acquire);
+    if (kind == kCommandConsumed) break;
+    // Records behind a command that started a bake wait, in order, until the bake has finished.
+    if (bakeInProgress(*runner.engine)) break;
+    consumeRecord(runner, position, kind, dispatch);
+    position = nextCommandPosition(position);
+    gCommandReadPosition.store(position, std::memory_order_relaxed);
+  }
+}
+
 }  // namespace
 
 int createScriptRunner(cEngine& engine, int32_t interval, cRunnerHandle handle) {
@@ -142,18 +159,17 @@ int runnerStep(cScriptRunner& runner, CommandDispatch dispatch) {
   if (tickBefore(now, uint32_t(runner.nextTick))) return 0;
   runner.nextTick = int32_t(now + uint32_t(runner.interval));
 
+  if (runner.handle.lockstep) awaitBlockedProducer(*runner.handle.lockstep, now);
   runner.stepping = 1;
-  int position = gCommandReadPosition.load(std::memory_order_relaxed);
-  for (int consumed = 0; consumed < kCommandRingSize && !runner.deleteAfterStep; ++consumed) {
-    const uint8_t kind = gCommandRing[position].kind.load(std::memory_order_acquire);
-    if (kind == kCommandConsumed) break;
-    // Records behind a command that started a bake wait, in order, until the bake has finished.
-    if (bakeInProgress(*runner.engine)) break;
-    consumeRecord(runner, position, kind, dispatch);
-    position = nextCommandPosition(position);
-    gCommandReadPosition.store(position, std::memory_order_relaxed);
-  }
+  bool moreDue = false;
+  do {
+    // The feed's owner is freed when a drained command deletes the runner: ask it only before.
+    moreDue = runner.handle.feed && runner.handle.feed(runner.handle.owner);
+    drainOneLap(runner, dispatch);
+  } while (moreDue && runner.active && !runner.deleteAfterStep && !bakeInProgress(*runner.engine));
   runner.stepping = 0;
+  // A runner deleted during the step has closed its handle, lock-step included.
+  if (runner.handle.lockstep) releaseProducerAfterDrain(*runner.handle.lockstep);
   if (runner.deleteAfterStep) delete &runner;
   return 1;
 }
@@ -170,12 +186,20 @@ bool scriptHasStarted(const cEngine& engine) {
   return runner->handle.finished && runner->handle.finished->load(std::memory_order_acquire);
 }
 
-cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, const char* sourceName) {
+cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, const char* sourceName, bool lockStep,
+                                  uint32_t now) {
   cProducerThread* producer = new cProducerThread;
   cCommandWriter writer = makeCommandWriter(&producer->cancel);
+  if (lockStep) {
+    producer->lockstep = std::make_unique<cLockstep>();
+    producer->lockstep->now = now;
+    producer->lockstep->cancel = &producer->cancel;
+    writer.lockstep = producer->lockstep.get();
+  }
   std::atomic<bool>* finished = &producer->finished;
   producer->thread = std::thread([writer, finished, body = std::move(body)]() mutable {
     body(writer);
+    if (writer.lockstep) lockstepFinish(*writer.lockstep);
     finished->store(true, std::memory_order_release);
   });
   cRunnerHandle handle;
@@ -183,5 +207,6 @@ cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, con
   handle.owner = producer;
   handle.finished = finished;
   handle.sourceName = sourceName;
+  handle.lockstep = producer->lockstep.get();
   return handle;
 }

@@ -11,6 +11,7 @@
 #include "app/engine.h"
 #include "commands/command_queue.h"
 #include "commands/dispatcher.h"
+#include "commands/lockstep.h"
 
 // The producer side's handle: closing it must leave no producer running or blocked.
 // An empty handle (no close) is valid: tests and benchmarks run runners with no thread.
@@ -19,6 +20,11 @@ struct cRunnerHandle {
   void* owner = nullptr;
   const std::atomic<bool>* finished = nullptr;  // set by the producer when it has ended, if known
   const char* sourceName = nullptr;  // the producer's file (a script), named with its lines in errors
+  cLockstep* lockstep = nullptr;     // a producer thread held in lock-step with the frames (lockstep.h)
+  // A producer on the main thread (a replay): called before each drain to post what is due.
+  // Returns true when due records are left because the ring was full: the step drains and calls
+  // it again.
+  bool (*feed)(void* owner) = nullptr;
 };
 
 // Errors that scripts met while running since start-up: unrecognised commands, loads that found
@@ -45,7 +51,9 @@ int deleteScriptRunner(cEngine& engine);
 cScriptRunner* scriptRunner(const cEngine& engine);
 
 // One step: when due, consumes the pending records in ring order, at most one lap (100), through
-// `dispatch`. Returns 1 if it ran, 0 if its time had not come.
+// `dispatch`. A producer in lock-step is first waited for until it blocks; a main-thread feed
+// posts its due records first, and gets further laps until it has posted all of them.
+// Returns 1 if it ran, 0 if its time had not come.
 int runnerStep(cScriptRunner& runner, CommandDispatch dispatch = dispatchCommand);
 
 // The frame loop's call on every pass: one step of the runner in slot 8004 if it exists and is
@@ -60,5 +68,8 @@ bool scriptHasStarted(const cEngine& engine);
 
 // Runs body on a new thread with a writer whose waits give up once the returned handle is
 // closed; closing then joins the thread. `sourceName` must outlive the handle. The body should also test writerCancelled between
-// long stretches of work that do not wait on the ring.
-cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, const char* sourceName = nullptr);
+// long stretches of work that do not wait on the ring. With `lockStep` the thread runs in
+// lock-step with the runner's drains (the writer's waits and the handle share one cLockstep,
+// whose engine time starts at `now`).
+cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, const char* sourceName = nullptr,
+                                  bool lockStep = false, uint32_t now = 0);

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <span>
 
+#include "app/main_loop.h"
 #include "app/number.h"
 #include "app/pools.h"
 #include "app/ticks.h"
@@ -483,7 +484,7 @@ int drawFlare(cFlare& flare) {
   if (engine.offscreenPass && flare.occlusion == kDepthRead) flare.occlusion = kDepthTested;
   advanceTextureFrame(flare, engine.nowTick);
   cFadeClock clock;
-  clock.tick = tickCount();
+  clock.tick = engineClockNow();
   applyDepthMode(flare);
   bindFrameTexture(flare);
   if (freeFlare) {

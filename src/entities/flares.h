@@ -35,7 +35,7 @@ struct cFlare {
   int16_t emitCount = 0;
   uint32_t nextFrameTick = 0;                // engine tick after which the next frame shows
   int16_t frameInterval = 10;                // ms per texture frame; 0 = no animation
-  uint32_t nextFadeTick = 0;                 // wall-clock tick after which a fade step may happen
+  uint32_t nextFadeTick = 0;                 // engine-clock tick after which a fade step may happen
   int16_t fadeInterval = 10;                 // ms between fade steps, at least 1
   int16_t currentFrame = 0;                  // index into textures, below textureCount (or 0)
   float glare = 1.0f;                        // strength of the full-screen glare quad

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/platform.h"
+#include "app/main_loop.h"
 #include "scene/object.h"
 
 cPhysicsClock gPhysicsClock;
@@ -101,7 +101,7 @@ void initPhysics(cEngine& engine, float gravityX, float gravityY, float gravityZ
 
 void stepPhysics(cEngine& engine) {
   if (!engine.dynamicsWorld) return;
-  gPhysicsClock.now = double(tickCount());
+  gPhysicsClock.now = double(engineClockNow());
   const float seconds = physicsStepSeconds(gPhysicsClock.now, gPhysicsClock.prev);
   engine.dynamicsWorld->stepSimulation(seconds, 1, kFixedStep);
   gPhysicsClock.prev = gPhysicsClock.now;

@@ -17,7 +17,7 @@ enum RigidShape : int {
 
 // Creates the collision configuration, dispatcher, broadphase, solver and world, and sets gravity.
 void initPhysics(cEngine& engine, float gravityX, float gravityY, float gravityZ);
-// Advances the world by the wall-clock time since the previous step, at most one 1/60 s sub-step.
+// Advances the world by the engine-clock time since the previous step, at most one 1/60 s sub-step.
 void stepPhysics(cEngine& engine);
 // Builds shape, motion state and body and adds the body to the world. Returns 0 without a world,
 // for an object that already has a body, or for a shape kind other than box and hull (no body).

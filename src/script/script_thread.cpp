@@ -37,7 +37,13 @@ void printLine(void*, const std::string& line) {
 
 bool stopRequested(void* context) { return writerCancelled(*static_cast<cCommandWriter*>(context)); }
 
+// Under a fixed step the script sleeps and reads the time on the engine clock.
 void sleepInSlices(void* context, uint32_t ms) {
+  cCommandWriter& writer = *static_cast<cCommandWriter*>(context);
+  if (writer.lockstep) {
+    lockstepSleep(*writer.lockstep, ms);
+    return;
+  }
   const uint32_t start = tickCount();
   while (!stopRequested(context)) {
     const uint32_t elapsed = tickCount() - start;
@@ -47,12 +53,16 @@ void sleepInSlices(void* context, uint32_t ms) {
   }
 }
 
-uint32_t currentTime(void*) { return tickCount(); }
+uint32_t currentTime(void* context) {
+  cCommandWriter& writer = *static_cast<cCommandWriter*>(context);
+  return writer.lockstep ? lockstepTime(*writer.lockstep) : tickCount();
+}
 
 // The script live reload parsed last, waiting for the old scene to go.
 struct cReloadedScript {
   std::shared_ptr<const cProgram> program;
   uint32_t seed = 0;
+  bool lockStep = false;
 };
 
 cReloadedScript gReloadedScript;
@@ -66,7 +76,7 @@ bool parseForReload(void* context, const char* path, std::string& error) {
 
 bool startReloaded(void* context, cEngine& engine) {
   const cReloadedScript& script = *static_cast<cReloadedScript*>(context);
-  return script.program && startScript(engine, script.program, script.seed);
+  return script.program && startScript(engine, script.program, script.seed, script.lockStep);
 }
 
 // The host of both the script's and the console's own interpreter: the ring, stdout, sleeps that
@@ -110,12 +120,12 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
   return true;
 }
 
-bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed) {
+bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed, bool lockStep) {
   if (scriptRunner(engine)) return false;
   attachConsole(program);  // before the thread can reach a safe point
   cRunnerHandle handle = startProducerThread(
       [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); },
-      program->fileName.c_str());
+      program->fileName.c_str(), lockStep, engine.nowTick);
   if (!createScriptRunner(engine, 0, handle)) {
     handle.close(handle.owner);
     return false;
@@ -141,8 +151,9 @@ bool startConsoleSession(cEngine& engine) {
   return true;
 }
 
-cScriptReloadHooks scriptReloadHooks(uint32_t seed) {
+cScriptReloadHooks scriptReloadHooks(uint32_t seed, bool lockStep) {
   gReloadedScript.seed = seed;
+  gReloadedScript.lockStep = lockStep;
   cScriptReloadHooks hooks;
   hooks.context = &gReloadedScript;
   hooks.parse = parseForReload;

@@ -16,11 +16,14 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error);
 // Creates the runner (stepping on every main-loop pass) and starts the interpreter thread.
 // Returns false when a runner already exists. Deleting the runner (shutdown, "cleanup")
 // stops and joins the thread, also while the script sleeps or waits for the ring.
-bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed);
+// With `lockStep` (runs on a fixed step) the script runs in lock-step with the frames: time()
+// reads the engine clock, sleep(ms) ends at the first frame whose engine time has reached the
+// wake-up time, and each drain of the ring waits until the script is blocked.
+bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed, bool lockStep = false);
 
 // The interpreter as live reload reads and starts scripts: parse keeps the program, start runs
-// it with `seed` on a new runner.
-cScriptReloadHooks scriptReloadHooks(uint32_t seed);
+// it with `seed` on a new runner, in lock-step with the frames when `lockStep` is set.
+cScriptReloadHooks scriptReloadHooks(uint32_t seed, bool lockStep = false);
 
 // With no runner: creates one whose thread serves console statements on an interpreter of its
 // own (its globals persist from line to line) until the runner is deleted. False when a runner

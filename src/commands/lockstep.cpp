@@ -1,0 +1,88 @@
+#include "commands/lockstep.h"
+
+#include <chrono>
+
+#include "app/log.h"
+#include "app/ticks.h"
+#include "commands/command_queue.h"
+
+namespace {
+
+// A producer that computes this long without blocking holds the frame loop; one line says why.
+constexpr auto kLongComputation = std::chrono::seconds(10);
+
+bool cancelled(const cLockstep& lockstep) {
+  return lockstep.cancel && lockstep.cancel->load(std::memory_order_acquire);
+}
+
+void waitWhileRunning(cLockstep& lockstep, std::unique_lock<std::mutex>& lock) {
+  auto blocked = [&] { return lockstep.state != ProducerState::Running; };
+  if (lockstep.changed.wait_for(lock, kLongComputation, blocked)) return;
+  logMessage("the script has run for 10 s without waiting; with a fixed step each frame waits for it");
+  lockstep.changed.wait(lock, blocked);
+}
+
+// The producer's side of a block: it waits until the frame loop ends the block (or a cancel).
+void blockProducer(cLockstep& lockstep, std::unique_lock<std::mutex>& lock, ProducerState state) {
+  lockstep.state = state;
+  lockstep.changed.notify_all();
+  lockstep.changed.wait(lock, [&] { return lockstep.state == ProducerState::Running || cancelled(lockstep); });
+  lockstep.state = ProducerState::Running;
+}
+
+void resume(cLockstep& lockstep) {
+  lockstep.state = ProducerState::Running;
+  lockstep.changed.notify_all();
+}
+
+}  // namespace
+
+void awaitBlockedProducer(cLockstep& lockstep, uint32_t now) {
+  std::unique_lock<std::mutex> lock(lockstep.mutex);
+  waitWhileRunning(lockstep, lock);
+  lockstep.now = now;
+  if (lockstep.state == ProducerState::Sleeping && !tickBefore(now, lockstep.wakeTick)) {
+    resume(lockstep);
+    waitWhileRunning(lockstep, lock);
+  }
+}
+
+void releaseProducerAfterDrain(cLockstep& lockstep) {
+  std::lock_guard<std::mutex> lock(lockstep.mutex);
+  if (lockstep.state != ProducerState::WaitingRing) return;
+  if (gCommandRing[lockstep.ringPosition].kind.load(std::memory_order_acquire) == kCommandConsumed) resume(lockstep);
+}
+
+void wakeCancelledProducer(cLockstep& lockstep) {
+  std::lock_guard<std::mutex> lock(lockstep.mutex);
+  lockstep.changed.notify_all();
+}
+
+uint32_t lockstepTime(cLockstep& lockstep) {
+  std::lock_guard<std::mutex> lock(lockstep.mutex);
+  return lockstep.now;
+}
+
+void lockstepSleep(cLockstep& lockstep, uint32_t ms) {
+  std::unique_lock<std::mutex> lock(lockstep.mutex);
+  const uint32_t wake = lockstep.now + ms;
+  if (!tickBefore(lockstep.now, wake)) return;
+  lockstep.wakeTick = wake;
+  blockProducer(lockstep, lock, ProducerState::Sleeping);
+}
+
+bool lockstepAwaitRecord(cLockstep& lockstep, int position) {
+  std::unique_lock<std::mutex> lock(lockstep.mutex);
+  // Only a drain consumes records, and no drain runs while the producer is not blocked: a
+  // record pending now stays pending until the frame loop has seen this block.
+  if (gCommandRing[position].kind.load(std::memory_order_acquire) == kCommandConsumed) return true;
+  lockstep.ringPosition = position;
+  blockProducer(lockstep, lock, ProducerState::WaitingRing);
+  return !cancelled(lockstep);
+}
+
+void lockstepFinish(cLockstep& lockstep) {
+  std::lock_guard<std::mutex> lock(lockstep.mutex);
+  lockstep.state = ProducerState::Finished;
+  lockstep.changed.notify_all();
+}

@@ -1,0 +1,69 @@
+// Repeatable runs as a user makes them: --fixed-step with --seed gives the same frames on every
+// run (built-in scene and a script over it), a journal replayed ends on the same frame and
+// journals itself line for line, and a bad journal line stops the replay with FILE:LINE.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "app/file_bytes.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Small frames keep the built-in scene's god rays cheap; everything else is the full scene.
+const std::string kRun = std::string(KALVERO_EXE) + " --headless --size 240x160 --fixed-step 20 --seed 3 ";
+const std::string kScript = std::string(KALVERO_SOURCE_DIR) + "/examples/repeatable.ks";
+
+int run(const std::string& arguments) {
+  const int status = std::system((kRun + arguments).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readText(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  readFileBytes(path.c_str(), bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(FixedStepCliGl, TheBuiltInSceneGivesTheSameFramesOnEveryRunAndMoves) {
+  const std::string early = scratchPath("fixed_demo_20.png");
+  const std::string late = scratchPath("fixed_demo_40.png");
+  ASSERT_EQ(run("--frames 20 --screenshot " + early), 0);
+  ASSERT_EQ(run("--frames 40 --screenshot " + late), 0);
+  EXPECT_EQ(run("--frames 40 --compare " + late), 0);
+  EXPECT_NE(readText(early), readText(late));  // the scene moves: the comparison could fail
+}
+
+TEST(FixedStepCliGl, AScriptAndItsReplayEndOnTheSameFrame) {
+  const std::string shot = scratchPath("fixed_script.png");
+  const std::string journal = scratchPath("fixed_script_journal.txt");
+  const std::string again = scratchPath("fixed_replay_journal.txt");
+  ASSERT_EQ(run("--frames 60 --script " + kScript + " --journal " + journal + " --screenshot " + shot + " >/dev/null"), 0);
+  EXPECT_EQ(run("--frames 60 --script " + kScript + " --compare " + shot + " >/dev/null"), 0);
+  EXPECT_EQ(run("--frames 60 --replay " + journal + " --journal " + again + " --compare " + shot), 0);
+  const std::string written = readText(journal);
+  EXPECT_GT(std::count(written.begin(), written.end(), '\n'), 40) << written;
+  EXPECT_EQ(readText(again), written);  // the replay ran the same records at the same frames
+}
+
+TEST(FixedStepCliGl, ABadJournalLineStopsTheReplayWithItsFileAndLine) {
+  const std::string journal = scratchPath("bad_journal.txt");
+  std::ofstream(journal) << "# kalvero journal 1\n1 0 \"fogcolor\" 0.5 0 0 0 0\n2 77 \"fov\" 1 0 0 0 0\n";
+  const std::string err = scratchPath("bad_journal_err.txt");
+  EXPECT_EQ(run("--no-demo --frames 5 --replay " + journal + " 2>" + err), 3);
+  EXPECT_NE(readText(err).find(journal + ":3: unknown kind 77"), std::string::npos) << readText(err);
+  EXPECT_EQ(run("--no-demo --frames 5 --replay " + scratchPath("no_such_journal.txt") + " 2>/dev/null"), 2);
+}
+
+TEST(FixedStepCliGl, PacingNeverWaitsForTheFixedClock) {
+  // At 30 frames a second wanted the pacing would hold a frame back until the clock moves, and
+  // under a fixed step the clock moves only with frames.
+  const std::string journal = scratchPath("wantfps_journal.txt");
+  std::ofstream(journal) << "# kalvero journal 1\n0 0 \"wantfps\" 30 0 0 0 0\n";
+  EXPECT_EQ(std::system(("timeout 60 " + kRun + "--no-demo --frames 40 --replay " + journal).c_str()), 0);
+}
+
+}  // namespace
