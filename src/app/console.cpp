@@ -107,19 +107,6 @@ void handleConsoleKey(cEngine& engine, int32_t key) {
   }
 }
 
-void drawBand(const cEngine& engine, float top) {
-  glDisable(GL_TEXTURE_2D);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(0.0f, 0.0f, 0.0f, 0.7f);
-  glBegin(GL_QUADS);
-  glVertex2f(0.0f, top);
-  glVertex2f(float(engine.viewWidth), top);
-  glVertex2f(float(engine.viewWidth), float(engine.viewHeight));
-  glVertex2f(0.0f, float(engine.viewHeight));
-  glEnd();
-  glEnable(GL_TEXTURE_2D);
-}
-
 // The edited line with the prompt, and the cursor as an underscore under the character it
 // stands before.
 void drawEditLine(cEngine& engine, float y) {
@@ -322,7 +309,7 @@ void drawConsole(cEngine& engine) {
   const int room = int((bottom * kBandShare) / kLineHeight) - 1;  // output lines above the edit line
   const int shown = copyNewestOutput(room);
   const float top = bottom - float(shown + 1) * kLineHeight - kMargin;
-  drawBand(engine, top);
+  drawDarkBand(engine, top, bottom, 0.7f);
   for (int i = 0; i < shown; ++i) {
     drawText(engine, kMargin, top + float(i) * kLineHeight, 0.0f, kTextScale, kTextScale, shownLines[i], 0.85f,
              0.85f, 0.85f, 1.0f);

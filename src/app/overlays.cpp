@@ -126,21 +126,23 @@ void drawOverlay2D(cEngine& engine) {
   endOverlay2D();
 }
 
+void drawDarkBand(const cEngine& engine, float top, float bottom, float alpha) {
+  glDisable(GL_TEXTURE_2D);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.0f, 0.0f, 0.0f, alpha);
+  glBegin(GL_QUADS);
+  glVertex2f(0.0f, top);
+  glVertex2f(float(engine.viewWidth), top);
+  glVertex2f(float(engine.viewWidth), bottom);
+  glVertex2f(0.0f, bottom);
+  glEnd();
+  glEnable(GL_TEXTURE_2D);
+}
+
 void drawScreenLine(cEngine& engine, float y, const char* text, const float color[4]) {
   beginOverlay2D(engine);
   // A dark band under the line: the additive glyphs alone vanish on a bright picture.
-  const float bandTop = y - 4.0f;
-  const float bandBottom = y + kScreenLineHeight + 4.0f;
-  glDisable(GL_TEXTURE_2D);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(0.0f, 0.0f, 0.0f, 0.75f);
-  glBegin(GL_QUADS);
-  glVertex2f(0.0f, bandTop);
-  glVertex2f(float(engine.viewWidth), bandTop);
-  glVertex2f(float(engine.viewWidth), bandBottom);
-  glVertex2f(0.0f, bandBottom);
-  glEnd();
-  glEnable(GL_TEXTURE_2D);
+  drawDarkBand(engine, y - 4.0f, y + kScreenLineHeight + 4.0f, 0.75f);
   drawText(engine, 10.0f, y, 0.0f, kInfoScale, kInfoScale, text, color[0], color[1], color[2], color[3]);
   endOverlay2D();
 }

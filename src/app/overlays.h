@@ -17,6 +17,11 @@ void endOverlay2D();
 // depth writes on, and both matrices as they were.
 void drawOverlay2D(cEngine& engine);
 
+// Inside beginOverlay2D: a black band of opacity `alpha` across the view from pixel row `top` down
+// to `bottom`, so that additive text over it stays readable on a bright picture. Leaves texturing
+// on and the blend function at (source alpha, one minus source alpha).
+void drawDarkBand(const cEngine& engine, float top, float bottom, float alpha);
+
 // One line of text across the bottom of a message band: at pixel row y (top of the line, y
 // downward) on a dark translucent band the width of the view, at the information line's scale,
 // in `color`. Leaves the same state as drawOverlay2D, with the additive blend function.
