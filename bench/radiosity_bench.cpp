@@ -1,4 +1,4 @@
-// Lightmap bake speed on the example's room (the inside-out box scaled to 200 units, an 80 x 80
+// Lightmap bake speed on the example's room (the inside-out box of 200 units, an 80 x 80
 // unlit panel under its ceiling, a lit block on the floor) at the baker's defaults (64 x 64 views,
 // 256 x 256 lightmaps, depth 1), in a 1200 x 800 window:
 //   BM_BakeSamples      whole bakes, tiled read-back and one read-back per view interleaved in
@@ -43,9 +43,9 @@ cObject* placeObject(cEngine& engine, const char* model, float scale, bool unlit
 bool buildRoom(cEngine& engine) {
   for (int p = 0; p < engine.objectCount; ++p) deleteObject(engine, p);
   if (std::snprintf(engine.dataPath, kPathSize, "%s../Data/", engine.exeDir) >= kPathSize) return false;
-  cObject* room = placeObject(engine, "room", 2.0f, false);
+  cObject* room = placeObject(engine, "room", 1.0f, false);
   cObject* panel = placeObject(engine, "plane", 40.0f, true);
-  cObject* block = placeObject(engine, "cube", 0.6f, false);
+  cObject* block = placeObject(engine, "block", 1.0f, false);
   if (!room || !panel || !block) return false;
   setDiffuse(*room, 0.8f, 0.8f, 0.8f);
   setDiffuse(*panel, 1.0f, 0.95f, 0.85f);

@@ -222,10 +222,20 @@ cMesh makeCube() {
   return mesh;
 }
 
-// The inside of the cube: the same faces wound the other way, so they face into the box (the
-// lightmap example's room, which the baker lights from inside).
-cMesh makeRoom() {
+// The cube's faces at another size.
+cMesh makeScaledCube(double factor) {
   cMesh mesh = makeCube();
+  for (auto& position : mesh.positions) position = position * factor;
+  return mesh;
+}
+
+// The inside of a box from -100 to 100: the cube's faces wound the other way, so they face into
+// the box (the lightmap example's room, which the baker lights from inside). The lightmap example
+// and its block get models of their own, at their final size: a bake saves every baked model
+// again, and it must neither touch the "cube" other scenes load nor save a mesh scaled by a
+// script, which the next run would scale once more.
+cMesh makeRoom() {
+  cMesh mesh = makeScaledCube(2.0);
   for (size_t i = 0; i + 3 <= mesh.corners.size(); i += 3) std::swap(mesh.corners[i + 1], mesh.corners[i + 2]);
   return mesh;
 }
@@ -776,7 +786,8 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   ok = ok && writeModel(dir, "cube", makeCube(), "cube from -50 to 50, one texture per face");
-  ok = ok && writeModel(dir, "room", makeRoom(), "the inside of a box from -50 to 50, faces turned inward");
+  ok = ok && writeModel(dir, "room", makeRoom(), "the inside of a box from -100 to 100, faces turned inward");
+  ok = ok && writeModel(dir, "block", makeScaledCube(0.6), "cube from -30 to 30, for the lightmap example");
   ok = ok && writeModel(dir, "floor", makeFloor(), "floor grid over -1000 .. 1000, texture every 250 units");
   ok = ok && writeModel(dir, "ast1", makeAsteroid(), "asteroid, about 40 units across");
   ok = ok && writeModel(dir, "sphere", makeSphere(), "sphere of radius 1");

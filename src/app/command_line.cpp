@@ -172,6 +172,11 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
     error = "--replay and --script both give the commands; use one";
     return false;
   }
+  // What a reload changes does not pass through commands, so a journal could not replay it.
+  if (out.watch && (!out.journal.empty() || !out.replay.empty())) {
+    error = "--watch cannot be used with --journal or --replay (reloads are not commands)";
+    return false;
+  }
   return true;
 }
 

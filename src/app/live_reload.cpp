@@ -15,6 +15,7 @@
 #include "app/overlays.h"
 #include "app/pools.h"
 #include "app/text.h"
+#include "bake/radiosity.h"
 #include "render/textures.h"
 #include "scene/model_file.h"
 #include "scene/object.h"
@@ -128,6 +129,12 @@ int reloadImages(cEngine& engine, const cNameList& images) {
 
 int reloadModels(cEngine& engine, const cNameList& models) {
   int reloaded = 0;
+  // A baker holds its surfaces' texture slots exchanged (and a bake reads their triangles): it ends
+  // first, as "delete radio" would, so no mesh changes under it.
+  if (models.count > 0 && radiosityBaker(engine)) {
+    logMessage("watch: a model changed: the lightmap baker is deleted first");
+    deleteBaker(engine);
+  }
   const int capacity = poolRange(PoolKind::Object).capacity;
   for (int n = 0; n < models.count; ++n) {
     for (int position = 0; position < capacity; ++position) {

@@ -84,7 +84,7 @@ void restoreViewState(cEngine& engine, const cViewState& state) {
 
 cSurface* preparedSurface(const cRad& rad, const cPreparedSurface& entry) {
   cObject* object = objectAt(*rad.engine, entry.object);
-  if (!object || object != entry.owner) return nullptr;
+  if (!object || object != entry.owner || object->serial != entry.serial) return nullptr;
   if (entry.group < 0 || size_t(entry.group) >= object->groups.size()) return nullptr;
   cMeshGroup& group = object->groups[size_t(entry.group)];
   if (entry.surface < 0 || size_t(entry.surface) >= group.surfaces.size()) return nullptr;
@@ -169,12 +169,13 @@ int64_t countBakeViews(const cEngine& engine) {
 int32_t rememberPrepared(cRad& rad, int position, const cObject& object, int group, int surface, int number) {
   for (size_t i = 0; i < rad.prepared.size(); ++i) {
     cPreparedSurface& entry = rad.prepared[i];
-    if (entry.object == position && entry.owner == &object && entry.group == group && entry.surface == surface) {
+    const bool sameObject = entry.object == position && entry.owner == &object && entry.serial == object.serial;
+    if (sameObject && entry.group == group && entry.surface == surface) {
       entry.number = number;
       return int32_t(i);
     }
   }
-  rad.prepared.push_back({position, &object, group, surface, number});
+  rad.prepared.push_back({position, &object, object.serial, group, surface, number});
   return int32_t(rad.prepared.size() - 1);
 }
 
@@ -721,6 +722,7 @@ void destroyBaker(cRad& rad) {
       std::vector<uint8_t>().swap(rad.lightmapPixels[n]);
     }
     const bool objectEnds = i + 1 == rad.prepared.size() || rad.prepared[i + 1].owner != entry.owner ||
+                            rad.prepared[i + 1].serial != entry.serial ||
                             rad.prepared[i + 1].object != entry.object;
     if (save && surface && objectEnds) saveModel(rad, *entry.owner);
   }

@@ -29,7 +29,8 @@ constexpr int kLightmapNameSize = 255;
 // A surface a bake of this baker prepared: its slots are exchanged until the baker is destroyed.
 struct cPreparedSurface {
   int32_t object = 0;            // object position
-  const cObject* owner = nullptr;  // the object that was there, to notice a replaced slot
+  const cObject* owner = nullptr;  // the object that was there
+  uint32_t serial = 0;           // its serial: a new object or a reloaded mesh is not this one
   int32_t group = 0;
   int32_t surface = 0;
   int32_t number = 0;            // lightmap number of the latest bake; 0 = not in it

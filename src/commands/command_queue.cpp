@@ -41,13 +41,34 @@ cCommandWriter makeCommandWriter(const std::atomic<bool>* cancel) {
   return writer;
 }
 
+bool commandsPending() {
+  const int position = gCommandReadPosition.load(std::memory_order_relaxed);
+  return gCommandRing[position].kind.load(std::memory_order_acquire) != kCommandConsumed;
+}
+
+int discardPendingCommands() {
+  int position = gCommandReadPosition.load(std::memory_order_relaxed);
+  int discarded = 0;
+  int named = 0;
+  while (discarded < kCommandRingSize &&
+         gCommandRing[position].kind.load(std::memory_order_acquire) != kCommandConsumed) {
+    if (gCommandRing[position].name[0] != 0) ++named;
+    gCommandRing[position].kind.store(kCommandConsumed, std::memory_order_release);
+    position = nextCommandPosition(position);
+    ++discarded;
+  }
+  gCommandReadPosition.store(position, std::memory_order_relaxed);
+  return named;
+}
+
 bool writerCancelled(const cCommandWriter& writer) {
   return writer.cancel && writer.cancel->load(std::memory_order_acquire);
 }
 
 int postCommand(cCommandWriter& writer, uint8_t kind, const char* name, float index, float a1,
                 float a2, float a3, float a4, int32_t sourceLine) {
-  if (kind == kCommandConsumed) return -1;
+  // A cancelled producer is being stopped: what it would post now would outlive its runner.
+  if (kind == kCommandConsumed || writerCancelled(writer)) return -1;
   const int position = writer.position;
   // The acquire load inside the wait orders the runner's last write of this record (its
   // result) before the writes below.

@@ -57,6 +57,13 @@ struct cCommandWriter {
 
 cCommandWriter makeCommandWriter(const std::atomic<bool>* cancel = nullptr);
 
+// True when the record at the read position waits for the runner.
+bool commandsPending();
+// Marks every pending record consumed without running it and moves the read position past them;
+// returns how many had a name (the zeroed records of a new process have none). Only while no
+// producer runs, before a new one starts.
+int discardPendingCommands();
+
 // Waits until the record at the write position is consumed, fills it and hands it over.
 // Returns the record's position, or -1 when cancelled or when kind is 99 (which would be a
 // record the runner never consumes, stalling the ring behind it). Names longer than 22

@@ -65,7 +65,8 @@ uint32_t lockstepTime(cLockstep& lockstep) {
 
 void lockstepSleep(cLockstep& lockstep, uint32_t ms) {
   std::unique_lock<std::mutex> lock(lockstep.mutex);
-  const uint32_t wake = lockstep.now + ms;
+  // Ticks compare by the sign of their difference: a wake-up at most 2^31 - 1 ms away.
+  const uint32_t wake = lockstep.now + (ms > 0x7fffffffu ? 0x7fffffffu : ms);
   if (!tickBefore(lockstep.now, wake)) return;
   lockstep.wakeTick = wake;
   blockProducer(lockstep, lock, ProducerState::Sleeping);

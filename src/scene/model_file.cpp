@@ -651,5 +651,6 @@ bool reloadModel(cObject& object) {
   computeBoundingBoxes(object);
   updateTransform(object);
   object.updateFlag = 1;
+  object.serial = newObjectSerial();
   return true;  // `fresh` now holds the old arrays, their buffers released
 }

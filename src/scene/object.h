@@ -116,6 +116,9 @@ struct cObject {
   float bumpLevel = 0.008f;
   char name[kObjectNameSize] = {};
   float meshScale[3] = {1.0f, 1.0f, 1.0f};  // product of the scaleMesh factors since the model loaded
+  // New at every creation and every mesh reload: records that keep an object's position (the
+  // lightmap baker) tell a replaced or reloaded object from the one they saw.
+  uint32_t serial = 0;
 };
 
 // How readers turn texture names into table entries: the engine's table when an object loads,
@@ -139,6 +142,8 @@ bool meshIsConsistent(const cObject& object);
 // ---- lifetime ----
 // First free object slot, a record with the defaults, then the model loaded by name.
 int createObject(cEngine& engine, const char* name);
+// The next object serial (see cObject::serial).
+uint32_t newObjectSerial();
 int deleteObject(cEngine& engine, int position);
 // Releases GL buffers, programs, the body and every array. The slot is the caller's.
 void destroyObject(cObject& object);

@@ -40,12 +40,18 @@ cObject* objectAt(const cEngine& engine, int position) {
   return kindAt<cObject>(engine, PoolKind::Object, position);
 }
 
+uint32_t newObjectSerial() {
+  static uint32_t last = 0;  // objects live on the main thread
+  return ++last;
+}
+
 int createObject(cEngine& engine, const char* name) {
   const int position = firstFreePosition(engine, PoolKind::Object);
   if (position < 0) return -1;
   cObject* object = new cObject;
   object->engine = &engine;
   object->drawMode = GLenum(engine.drawMode);
+  object->serial = newObjectSerial();
   occupyPosition(engine, PoolKind::Object, position, object);
   loadModel(*object, name);
   return position;

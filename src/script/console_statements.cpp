@@ -86,6 +86,10 @@ void dropQueued(cConsoleChannel& c, const std::string& baseName) {
 bool findServer(cEngine& engine, cConsoleChannel& c) {
   cScriptRunner* runner = scriptRunner(engine);
   if (runner && runner->handle.finished && runner->handle.finished->load(std::memory_order_acquire)) {
+    if (commandsPending()) {
+      consoleOutput("console: the script's last commands are still waiting (a bake?); try again when they have run");
+      return false;
+    }
     deleteScriptRunner(engine);  // the script has ended; the console goes on with its own
     runner = nullptr;
   }

@@ -385,8 +385,8 @@ struct cMachine {
   bool sleep(const cNode& at) {
     double ms;
     if (!number(at.a, ms)) return false;
-    const uint32_t total = ms >= 4294967295.0 ? 4294967295u : uint32_t(ms);
-    if (ms > 0.0 && host.sleep) {
+    if (ms > 0.0 && host.sleep) {  // NaN and negative times do not sleep
+      const uint32_t total = ms >= 4294967295.0 ? 4294967295u : uint32_t(ms);
       if (host.feed && !feeding && host.time) {
         sleepServingFeed(total);
       } else {

@@ -104,6 +104,14 @@ void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& w
   }
 }
 
+// Records a deleted runner's producer left in the ring (a script stopped at an unknown word, or
+// one whose commands waited behind a bake) belong to the scene that went with it: a new script
+// or console session must not run them first.
+void dropLeftoverCommands() {
+  const int dropped = discardPendingCommands();
+  if (dropped > 0) logMessage("%d commands of the stopped script were dropped", dropped);
+}
+
 }  // namespace
 
 bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
@@ -122,6 +130,7 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
 
 bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed, bool lockStep) {
   if (scriptRunner(engine)) return false;
+  dropLeftoverCommands();
   attachConsole(program);  // before the thread can reach a safe point
   cRunnerHandle handle = startProducerThread(
       [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); },
@@ -136,6 +145,7 @@ bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint3
 
 bool startConsoleSession(cEngine& engine) {
   if (scriptRunner(engine)) return false;
+  dropLeftoverCommands();
   attachConsole(std::make_shared<const cProgram>());
   cRunnerHandle handle = startProducerThread(
       [](cCommandWriter& writer) {

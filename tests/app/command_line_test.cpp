@@ -30,8 +30,7 @@ TEST(CommandLine, EveryFlagLandsInItsField) {
   std::string error;
   ASSERT_TRUE(parse({"--script", "a.ks", "--frames", "60", "--screenshot", "s.png", "--size", "640x480",
                      "--fullscreen", "--headless", "--no-demo", "--seed", "42", "--log", "l.txt",
-                     "--compare", "r.png", "--tolerance", "3", "--fixed-step", "20", "--journal", "j.txt",
-                     "--watch"},
+                     "--compare", "r.png", "--tolerance", "3", "--fixed-step", "20", "--journal", "j.txt"},
                     line, error))
       << error;
   EXPECT_EQ(line.script, "a.ks");
@@ -47,11 +46,13 @@ TEST(CommandLine, EveryFlagLandsInItsField) {
   EXPECT_EQ(line.logFile, "l.txt");
   EXPECT_EQ(line.compare, "r.png");
   EXPECT_EQ(line.tolerance, 3);
-  EXPECT_TRUE(line.watch);
   EXPECT_EQ(line.fixedStepMs, 20);
   EXPECT_EQ(line.journal, "j.txt");
   ASSERT_TRUE(parse({"--replay", "k.txt"}, line, error)) << error;  // in place of --script
   EXPECT_EQ(line.replay, "k.txt");
+  cCommandLine watching;
+  ASSERT_TRUE(parse({"--script", "a.ks", "--watch"}, watching, error)) << error;
+  EXPECT_TRUE(watching.watch);
 }
 
 TEST(CommandLine, BadInputGivesOneReason) {
@@ -61,6 +62,7 @@ TEST(CommandLine, BadInputGivesOneReason) {
       {"--size", "99999x2"}, {"--seed", "-1"},      {"--tolerance", "256"}, {"--screenshot"},
       {"--fixed-step", "0"}, {"--fixed-step", "1001"}, {"--fixed-step", "2.5"}, {"--journal"},
       {"--replay", "j.txt", "--script", "a.ks"},
+      {"--watch", "--journal", "j.txt"}, {"--replay", "j.txt", "--watch"},
   };
   for (const auto& args : bad) {
     cCommandLine line;

@@ -17,7 +17,6 @@ namespace {
 // The room with a panel under its ceiling, baked at `depth`, the baker deleted, the program stopped.
 std::string bakeScript(int depth) {
   return "room = load(\"room\");\n"
-         "object[room].scale(2);\n"
          "object[room].lighted(1);\n"
          "object[room].active(1);\n"
          "panel = load(\"plane\");\n"

@@ -208,6 +208,31 @@ TEST_F(RadiosityGlTest, SaveModeZeroRestoresSlotsAndStateButWritesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
+// An object deleted after a bake and a new one made in its slot (often at the very same address)
+// is a surface no bake prepared: the next bake exchanges its slots afresh and leaves its texture
+// alone, where taking it for the old one would delete its base texture as a lightmap.
+TEST_F(RadiosityGlTest, ANewObjectInABakedObjectsSlotIsNotTakenForIt) {
+  cObject& room = buildRoom();
+  int slot = 0;
+  while (objectAt(e, slot) != &room) ++slot;
+  cRad& rad = baker();
+  command("savemode", 0);
+  bakeLightmaps(rad);
+  deleteObject(e, slot);
+  cObject& fresh = object("room", {{cubeFaces(kHalf)[0]}}, 0.0f, false);
+  ASSERT_EQ(objectAt(e, slot), &fresh);
+  const TexIndex base = loadTexture(e, "checker", GL_REPEAT);
+  ASSERT_NE(base, 0);
+  fresh.groups[0].surfaces[0].baseTexture = base;
+  bakeLightmaps(rad);
+  const cSurface& wall = fresh.groups[0].surfaces[0];
+  EXPECT_EQ(wall.lightmapTexture, base) << "its base texture waits in the lightmap slot";
+  EXPECT_TRUE(e.textures[base].used) << "and was not deleted as an old lightmap";
+  deleteBaker(e);
+  EXPECT_EQ(wall.baseTexture, base);
+  EXPECT_TRUE(e.textures[base].used);
+}
+
 TEST_F(RadiosityGlTest, CommandsSetTheBakersValuesInTableOrder) {
   cObject& room = buildRoom();
   int32_t result = -1;

@@ -82,6 +82,31 @@ TEST(CommandWriter, CancelledWaitsGiveUpWithoutWriting) {
   EXPECT_EQ(result, 5.0f);
 }
 
+TEST(CommandWriter, ACancelledWriterPostsNothingEvenWhenTheRingHasRoom) {
+  idleCommandRing(10);
+  std::atomic<bool> cancel{false};
+  cCommandWriter writer = makeCommandWriter(&cancel);
+  EXPECT_EQ(postCommand(writer, 0, "fov", 1.0f), 10);
+  cancel = true;
+  EXPECT_EQ(postCommand(writer, 0, "fov", 2.0f), -1);
+  EXPECT_EQ(gCommandRing[11].kind.load(), kCommandConsumed);
+}
+
+// What a stopped script left behind is dropped before the next producer starts: the records are
+// handed back unrun, the read position moves past them, and a new writer starts there.
+TEST(CommandWriter, LeftoverRecordsAreDroppedAndANewWriterStartsAfterThem) {
+  idleCommandRing(98);
+  cCommandWriter old = makeCommandWriter();
+  for (const char* word : {"load", "", "color", "fov"}) postCommand(old, 1, word);  // 98, 99, 0, 1
+  EXPECT_TRUE(commandsPending());
+  EXPECT_EQ(discardPendingCommands(), 3) << "the record without a name is not counted";
+  EXPECT_FALSE(commandsPending());
+  EXPECT_EQ(gCommandReadPosition.load(), 2);
+  for (int position : {98, 99, 0, 1}) EXPECT_EQ(gCommandRing[position].kind.load(), kCommandConsumed) << position;
+  EXPECT_EQ(discardPendingCommands(), 0);
+  EXPECT_EQ(makeCommandWriter().position, 2);
+}
+
 TEST(CommandWriter, CancelReleasesAWriterBlockedOnAFullRing) {
   resetCommandRing();
   std::atomic<bool> cancel{false};
