@@ -58,6 +58,14 @@ uint32_t currentTime(void* context) {
   return writer.lockstep ? lockstepTime(*writer.lockstep) : tickCount();
 }
 
+// Records a deleted runner's producer left in the ring (a script stopped at an unknown word, or
+// one whose commands waited behind a bake) belong to the scene that went with it: a new script
+// or console session must not run them first.
+void dropLeftoverCommands() {
+  const int dropped = discardPendingCommands();
+  if (dropped > 0) logMessage("%d commands of the stopped script were dropped", dropped);
+}
+
 // The script live reload parsed last, waiting for the old scene to go.
 struct cReloadedScript {
   std::shared_ptr<const cProgram> program;
@@ -76,7 +84,9 @@ bool parseForReload(void* context, const char* path, std::string& error) {
 
 bool startReloaded(void* context, cEngine& engine) {
   const cReloadedScript& script = *static_cast<cReloadedScript*>(context);
-  return script.program && startScript(engine, script.program, script.seed, script.lockStep);
+  if (!script.program || scriptRunner(engine)) return false;
+  dropLeftoverCommands();
+  return startScript(engine, script.program, script.seed, script.lockStep);
 }
 
 // The host of both the script's and the console's own interpreter: the ring, stdout, sleeps that
@@ -104,14 +114,6 @@ void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& w
   }
 }
 
-// Records a deleted runner's producer left in the ring (a script stopped at an unknown word, or
-// one whose commands waited behind a bake) belong to the scene that went with it: a new script
-// or console session must not run them first.
-void dropLeftoverCommands() {
-  const int dropped = discardPendingCommands();
-  if (dropped > 0) logMessage("%d commands of the stopped script were dropped", dropped);
-}
-
 }  // namespace
 
 bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
@@ -130,7 +132,6 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
 
 bool startScript(cEngine& engine, std::shared_ptr<const cProgram> program, uint32_t seed, bool lockStep) {
   if (scriptRunner(engine)) return false;
-  dropLeftoverCommands();
   attachConsole(program);  // before the thread can reach a safe point
   cRunnerHandle handle = startProducerThread(
       [program, seed](cCommandWriter& writer) { runOnScriptThread(*program, seed, writer); },

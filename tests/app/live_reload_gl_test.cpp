@@ -122,6 +122,20 @@ std::string cubeAt(int x) {
          ", 0, -400); object[a].active(1); while (1) { sleep(10); }";
 }
 
+// A script stopped at an unknown word leaves the records after it in the ring; the fixed save's
+// scene must not run them first (they would load a ghost cube into position 0 and move it).
+TEST_F(LiveReloadGlTest, TheStoppedScriptsLeftoverCommandsDoNotReachTheNewScene) {
+  start("a = load(\"cube\"); object[a].wobble(1); sleep(300); object[a].position(3, 0, 0); b = load(\"cube\");");
+  ASSERT_TRUE(runUntil([&] { return scriptRunner(e) && !scriptRunner(e)->active; }));
+  runFor(400);  // the two records after the sleep wait in the ring
+  EXPECT_EQ(status(e, "cObjPX", 0), 0);
+  save(cubeAt(9));
+  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 9; }));
+  runFor(100);
+  EXPECT_EQ(status(e, "cObjPX", 0), 9);
+  EXPECT_EQ(status(e, "cObject", 1), 0) << "no cube left over from the stopped script";
+}
+
 TEST_F(LiveReloadGlTest, ARewrittenScriptReplacesTheSceneWithinASecond) {
   start(cubeAt(5));
   ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }));
