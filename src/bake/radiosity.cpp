@@ -226,7 +226,9 @@ void prepareLightmaps(cRad& rad) {
   for (int position = 0; position < engine.objectCount; ++position) {
     cObject* object = objectAt(engine, position);
     if (!object) continue;
-    object->cullTest = 0;  // every group of every object in every view
+    // Every group of every object in every view; the test comes back with the baker's end.
+    if (object->cullTest) rad.savedCulling.push_back({position, object->serial, object->cullTest});
+    object->cullTest = 0;
     object->updateFlag = 1;
     if (!bakedObject(*object)) continue;
     for (size_t k = 0; k < object->groups.size(); ++k) {
@@ -540,9 +542,20 @@ void commandViewSize(cRad& rad, const cCommandValues& v) {
   }
   rad.viewSize = size;
 }
-void commandViewAngle(cRad& rad, const cCommandValues& v) { setViewAngleAll(rad, toInt(v.index)); }
+// A perspective view is wider than nothing and narrower than a half space.
+bool validViewAngle(int angle, const char* word) {
+  if (angle >= 1 && angle <= 179) return true;
+  logMessage("cRad: %s %d refused: view angles are 1 to 179 degrees", word, angle);
+  return false;
+}
+void commandViewAngle(cRad& rad, const cCommandValues& v) {
+  const int angle = toInt(v.index);
+  if (validViewAngle(angle, "lmangle")) setViewAngleAll(rad, angle);
+}
 void commandObjectViewAngle(cRad& rad, const cCommandValues& v) {
-  if (cObject* object = objectAt(*rad.engine, toInt(v.index))) object->bakeViewAngle = toInt(v.args[0]);
+  cObject* object = objectAt(*rad.engine, toInt(v.index));
+  const int angle = toInt(v.args[0]);
+  if (object && validViewAngle(angle, "lmoangle")) object->bakeViewAngle = angle;
 }
 void commandSubdivision(cRad& rad, const cCommandValues& v) { setSubdivisionAll(rad, toInt(v.index)); }
 void commandObjectSubdivision(cRad& rad, const cCommandValues& v) {
@@ -678,6 +691,13 @@ void bakeLightmaps(cRad& rad) {
 
 void resetLightmaps(cRad& rad) {
   cEngine& engine = *rad.engine;
+  // Surfaces this baker prepared hold its lightmap in the base slot and their own base texture in
+  // the lightmap slot: the base texture goes back first, so that only lightmaps are deleted below.
+  for (const cPreparedSurface& entry : rad.prepared) {
+    if (cSurface* surface = preparedSurface(rad, entry)) std::swap(surface->baseTexture, surface->lightmapTexture);
+  }
+  rad.prepared.clear();
+  for (std::vector<uint8_t>& pixels : rad.lightmapPixels) std::vector<uint8_t>().swap(pixels);
   for (int position = 0; position < engine.objectCount; ++position) {
     cObject* object = objectAt(engine, position);
     if (!object) continue;
@@ -727,6 +747,11 @@ void destroyBaker(cRad& rad) {
     if (save && surface && objectEnds) saveModel(rad, *entry.owner);
   }
   rad.prepared.clear();
+  for (const cSavedCulling& saved : rad.savedCulling) {
+    cObject* object = objectAt(engine, saved.object);
+    if (object && object->serial == saved.serial) object->cullTest = saved.cullTest;
+  }
+  rad.savedCulling.clear();
   for (int i = 0; i < 6; ++i) *switchField(engine, i) = rad.savedSwitches[i];
   std::memcpy(engine.viewTranslate, rad.savedCameraPos, sizeof rad.savedCameraPos);
   std::memcpy(engine.viewRotate, rad.savedCameraRot, sizeof rad.savedCameraRot);

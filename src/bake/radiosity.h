@@ -36,6 +36,13 @@ struct cPreparedSurface {
   int32_t number = 0;            // lightmap number of the latest bake; 0 = not in it
 };
 
+// An object's frustum test, switched off while the baker exists (views see every group).
+struct cSavedCulling {
+  int32_t object = 0;            // object position
+  uint32_t serial = 0;           // the object's serial then
+  uint8_t cullTest = 1;
+};
+
 // One surface of the bake in progress: its views are views[firstView .. firstView + viewCount).
 struct cSurfaceJob {
   int32_t prepared = 0;          // index into `prepared`
@@ -70,6 +77,7 @@ struct cRad {
   uint32_t sliceBudgetMs = 50;   // work per frame; 0 = the whole bake at once
   int32_t bakedSize = 0;         // lmSize of the last bake: the stored lightmaps' edge
   std::vector<cPreparedSurface> prepared;
+  std::vector<cSavedCulling> savedCulling;  // restored when the baker is destroyed
   std::vector<cSampleView> views;
   std::vector<cSurfaceJob> jobs;
   int64_t viewsRead = 0;         // views whose colour is stored

@@ -3,6 +3,8 @@
 // tiled bakes against the whole bake one view at a time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -198,7 +200,9 @@ TEST_F(RadiosityGlTest, SaveModeZeroRestoresSlotsAndStateButWritesNothing) {
   bakeLightmaps(rad);
   EXPECT_NE(room.groups[1].surfaces[0].baseTexture, base);
   EXPECT_EQ(room.groups[1].surfaces[0].lightmapTexture, base);
+  EXPECT_EQ(room.cullTest, 0) << "the views see every group";
   deleteBaker(e);
+  EXPECT_EQ(room.cullTest, 1) << "culling returns with the baker's end";
   const cSurface& wall = room.groups[1].surfaces[0];
   EXPECT_EQ(wall.baseTexture, base);
   EXPECT_NE(wall.lightmapTexture, 0);
@@ -233,6 +237,29 @@ TEST_F(RadiosityGlTest, ANewObjectInABakedObjectsSlotIsNotTakenForIt) {
   EXPECT_TRUE(e.textures[base].used);
 }
 
+// "texreset" between a bake and the baker's end: the lightmaps go, the base textures stay.
+TEST_F(RadiosityGlTest, TexResetAfterABakeKeepsTheBaseTextures) {
+  cObject& room = buildRoom();
+  const TexIndex base = loadTexture(e, "checker", GL_REPEAT);
+  ASSERT_NE(base, 0);
+  for (cMeshGroup& group : room.groups) group.surfaces[0].baseTexture = base;
+  cRad& rad = baker();
+  command("savemode", 0);
+  bakeLightmaps(rad);
+  const TexIndex lightmap = room.groups[0].surfaces[0].baseTexture;
+  ASSERT_NE(lightmap, base);
+  command("texreset", 0);
+  for (const cMeshGroup& group : room.groups) {
+    EXPECT_EQ(group.surfaces[0].baseTexture, base);
+    EXPECT_EQ(group.surfaces[0].lightmapTexture, 0);
+  }
+  EXPECT_TRUE(e.textures[base].used);
+  EXPECT_FALSE(e.textures[lightmap].used);
+  deleteBaker(e);
+  EXPECT_EQ(room.groups[0].surfaces[0].baseTexture, base);
+  EXPECT_EQ(room.groups[0].surfaces[0].lightmapTexture, 0);
+}
+
 TEST_F(RadiosityGlTest, CommandsSetTheBakersValuesInTableOrder) {
   cObject& room = buildRoom();
   int32_t result = -1;
@@ -251,6 +278,8 @@ TEST_F(RadiosityGlTest, CommandsSetTheBakersValuesInTableOrder) {
   command("polydiv", 2);
   command("lmangle", 90);
   command("lmoangle", 0, 100);
+  command("lmangle", 180);           // refused: no perspective that wide
+  command("lmoangle", 0, NAN);       // refused
   command("polyodiv", 0, 3);
   command("polyodiv", 55, 3);  // no object there: nothing
   command("savemode", 0.5f);
