@@ -1,5 +1,5 @@
-// Live reload (--watch): the script given on the command line and the images and models the
-// scene has loaded are read again when their files change on disk. A script that parses replaces
+// Live reload (--watch): the script given on the command line and the images, models and GPU
+// programs the scene has loaded are read again when their files change on disk. A script that parses replaces
 // the scene (its runner stops, "delete all", the font comes back, the new text runs from the
 // start); one that does not leaves the scene running and shows its error until the next good
 // save. Images go back into their texture entries, models into their objects, GPU programs into
