@@ -245,6 +245,10 @@ TEST_F(LiveReloadGlTest, AChangedProgramRedrawsItsObjectUnderTheSameHandleAndABr
       {"glow.frag", "void main()\n{\n  gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0)\n}\n", false, Red, Blue,
        data.dir + "glow.frag: "},
       {"glow.vert", "void main()\n{\n  gl_Position = ftransform();\n}\n", true, Red, Blue, data.dir + "glow.frag: "},
+      // Compiles, but the vertex shader does not write the varying: only the link fails, and the
+      // program the cube holds must keep its old code through it.
+      {"glow.frag", "varying vec3 tone;\nvoid main()\n{\n  gl_FragColor = vec4(tone, 1.0);\n}\n", false, Red, Blue,
+       data.dir + "glow.frag: "},
       {"glow.frag", glsl("0.0, 1.0, 0.0"), false, Red, Green, ""},
   };
   const auto reddish = [](const uint8_t* p) { return p[0] > 120 && p[0] > p[1] + 40; };
