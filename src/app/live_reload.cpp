@@ -1,8 +1,9 @@
 // What a changed file means to the running scene. The kernel's events are sorted once per pass
 // into a changed script, the base names of changed images and models and the file names of
 // changed GPU programs; images are reloaded first (textures outlive "delete all", so a restarted
-// script finds the new pixels), then models and programs, then the script. A model's gfx file beside its OBJ or 3DS source is the engine's own
-// cache, written by every import: only the source's changes count there.
+// script finds the new pixels), then models and programs, then the script. A model's gfx file
+// beside its OBJ or 3DS source is the engine's own cache, written by every import: only the
+// source's changes count there.
 #include "app/live_reload.h"
 
 #include <cstdio>
@@ -167,7 +168,9 @@ int reloadPrograms(cEngine& engine, const cNameList& programs) {
       logMessage("%s", gReload.programError);
       logMessage("watch: %s not reloaded; its program keeps the old code", file);
     } else if (result.reloaded > 0) {
-      if (std::strcmp(gReload.programErrorName, base) == 0) gReload.programError[0] = gReload.programErrorName[0] = '\0';
+      if (std::strcmp(gReload.programErrorName, base) == 0) {
+        gReload.programError[0] = gReload.programErrorName[0] = '\0';
+      }
       logMessage("watch: program %s reloaded", file);
     }
     reloaded += result.reloaded;

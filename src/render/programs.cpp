@@ -407,6 +407,10 @@ bool linked(GLuint vertex, GLuint fragment, GLuint program) {
 // Both files are compiled and linked into a scratch program first; only a pair that links
 // replaces the shaders of the scene's program, whose old code a failed link would lose.
 bool reloadGlslPair(const cRememberedProgram& row, std::string& error) {
+  if (!ext::glDetachShader || !ext::glGetAttachedShaders) {
+    error = std::string(row.paths[1]) + ": this driver cannot change a linked program's shaders";
+    return false;
+  }
   bool vertexMissing = false, fragmentMissing = false, failed = false;
   const GLuint vertex = compileGlslShader(GL_VERTEX_SHADER, row.paths[0], vertexMissing, failed, &error);
   const GLuint fragment = compileGlslShader(GL_FRAGMENT_SHADER, row.paths[1], fragmentMissing, failed, &error);
