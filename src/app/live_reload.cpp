@@ -1,8 +1,9 @@
 // What a changed file means to the running scene. The kernel's events are sorted once per pass
-// into a changed script and the base names of changed images and models; images are reloaded
-// first (textures outlive "delete all", so a restarted script finds the new pixels), then
-// models, then the script. A model's gfx file beside its OBJ or 3DS source is the engine's own
-// cache, written by every import: only the source's changes count there.
+// into a changed script, the base names of changed images and models and the file names of
+// changed GPU programs; images are reloaded first (textures outlive "delete all", so a restarted
+// script finds the new pixels), then models and programs, then the script. A model's gfx file
+// beside its OBJ or 3DS source is the engine's own cache, written by every import: only the
+// source's changes count there.
 #include "app/live_reload.h"
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "app/pools.h"
 #include "app/text.h"
 #include "bake/radiosity.h"
+#include "render/programs.h"
 #include "render/textures.h"
 #include "scene/model_file.h"
 #include "scene/object.h"
@@ -45,14 +47,18 @@ struct cLiveReload {
   uint8_t scriptChanged = 0;
   cNameList images;                  // image base names changed
   cNameList models;                  // model base names changed
+  cNameList programs;                // program file names changed ("glow.fp")
   uint8_t fullWarned = 0;            // the pending lists overflowed (logged once per pass)
   char error[kErrorSize] = "";       // the last rejected script's parse error
+  char programError[kErrorSize] = "";  // the last refused program's compile or link error
+  char programErrorName[kNameSize] = "";  // base name of that program's files
 };
 
 cLiveReload gReload;
 
 const char* const kImageExtensions[] = {"png", "jpg"};
 const char* const kModelExtensions[] = {"gfx", "3ds", "obj"};
+const char* const kProgramExtensions[] = {"vp", "fp", "vert", "frag"};
 
 bool contains(const cNameList& list, const char* name) {
   for (int i = 0; i < list.count; ++i) {
@@ -110,6 +116,7 @@ void noteChange(void*, int directory, const char* name) {
     if (strcasecmp(extension, "gfx") == 0 && gReload.engine && hasModelSource(*gReload.engine, base)) return;
     add(gReload.models, base);
   }
+  if (extensionIn(extension, kProgramExtensions)) add(gReload.programs, name);
 }
 
 int reloadImages(cEngine& engine, const cNameList& images) {
@@ -147,6 +154,33 @@ int reloadModels(cEngine& engine, const cNameList& models) {
         logMessage("watch: model %s did not load again; object %d keeps its old mesh", models.names[n], position);
       }
     }
+  }
+  return reloaded;
+}
+
+// A refused program keeps its old code and its error stays on screen until a save of the same
+// program (either file of a GLSL pair) compiles again.
+int reloadPrograms(cEngine& engine, const cNameList& programs) {
+  int reloaded = 0;
+  for (int n = 0; n < programs.count; ++n) {
+    const char* file = programs.names[n];
+    const char* dot = std::strrchr(file, '.');
+    char base[kNameSize];
+    std::snprintf(base, sizeof base, "%.*s", int(dot - file), file);
+    std::string error;
+    const cProgramReload result = reloadProgramFile(engine, file, error);
+    if (result.refused > 0) {
+      std::snprintf(gReload.programError, sizeof gReload.programError, "%s", error.c_str());
+      std::snprintf(gReload.programErrorName, sizeof gReload.programErrorName, "%s", base);
+      logMessage("%s", gReload.programError);
+      logMessage("watch: %s not reloaded; its program keeps the old code", file);
+    } else if (result.reloaded > 0) {
+      if (std::strcmp(gReload.programErrorName, base) == 0) {
+        gReload.programError[0] = gReload.programErrorName[0] = '\0';
+      }
+      logMessage("watch: program %s reloaded", file);
+    }
+    reloaded += result.reloaded;
   }
   return reloaded;
 }
@@ -200,33 +234,40 @@ void stopLiveReload() {
   gReload.scriptDirectory = -1;
   for (int& d : gReload.dataDirectories) d = -1;
   gReload.scriptChanged = 0;
-  gReload.images.count = gReload.models.count = 0;
+  gReload.images.count = gReload.models.count = gReload.programs.count = 0;
   gReload.engine = nullptr;
-  gReload.error[0] = '\0';
+  gReload.error[0] = gReload.programError[0] = gReload.programErrorName[0] = '\0';
 }
 
 int stepLiveReload(cEngine& engine) {
   if (!gReload.on) return 0;
   gReload.fullWarned = 0;
   if (readFileChanges(gReload.watch, noteChange, nullptr) == 0 && !gReload.scriptChanged &&
-      gReload.images.count == 0 && gReload.models.count == 0) {
+      gReload.images.count == 0 && gReload.models.count == 0 && gReload.programs.count == 0) {
     return 0;
   }
   // Taken out first: a reload's own events land in fresh lists.
   const cNameList images = gReload.images;
   const cNameList models = gReload.models;
+  const cNameList programs = gReload.programs;
   const bool scriptChanged = gReload.scriptChanged;
-  gReload.images.count = gReload.models.count = 0;
+  gReload.images.count = gReload.models.count = gReload.programs.count = 0;
   gReload.scriptChanged = 0;
 
-  int reloaded = reloadImages(engine, images) + reloadModels(engine, models);
+  int reloaded = reloadImages(engine, images) + reloadModels(engine, models) + reloadPrograms(engine, programs);
   if (scriptChanged) reloaded += reloadScript(engine);
   return reloaded;
 }
 
 const char* liveReloadError() { return gReload.error; }
 
+const char* liveReloadProgramError() { return gReload.programError; }
+
 void drawLiveReloadError(cEngine& engine) {
-  if (!gReload.error[0]) return;
-  drawScreenLine(engine, float(engine.viewHeight) - kScreenLineHeight - 8.0f, gReload.error, kErrorColor);
+  float y = float(engine.viewHeight) - kScreenLineHeight - 8.0f;
+  for (const char* error : {gReload.error, gReload.programError}) {
+    if (!error[0]) continue;
+    drawScreenLine(engine, y, error, kErrorColor);
+    y -= kScreenLineHeight + 4.0f;  // both at once: the program's line above the script's
+  }
 }

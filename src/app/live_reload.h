@@ -1,9 +1,11 @@
-// Live reload (--watch): the script given on the command line and the images and models the
-// scene has loaded are read again when their files change on disk. A script that parses replaces
-// the scene (its runner stops, "delete all", the font comes back, the new text runs from the
-// start); one that does not leaves the scene running and shows its error until the next good
-// save. Images go back into their texture entries, models into their objects. The file watching
-// itself is file_watch.h; this file decides what a change means.
+// Live reload (--watch): the script given on the command line and the images, models and GPU
+// programs the scene has loaded are read again when their files change on disk. A script that
+// parses replaces the scene (its runner stops, "delete all", the font comes back, the new text
+// runs from the start); one that does not leaves the scene running and shows its error until the
+// next good save. Images go back into their texture entries, models into their objects, GPU
+// programs into the GL names the objects hold (a program that does not compile keeps its old
+// code and shows its error like a script does). The file watching itself is file_watch.h; this
+// file decides what a change means.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +35,8 @@ int stepLiveReload(cEngine& engine);
 
 // The error of the last script save that did not parse; "" when the last save was good.
 const char* liveReloadError();
-// Draws that error at the bottom of the view (nothing when there is none).
+// The error of the last program file save that did not compile or link, "PATH: message" with the
+// driver's first line; "" once a save of that program compiles again.
+const char* liveReloadProgramError();
+// Draws those errors at the bottom of the view (nothing when there are none).
 void drawLiveReloadError(cEngine& engine);

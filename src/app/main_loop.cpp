@@ -121,7 +121,7 @@ void presentFrame(cEngine& engine) {
   glViewport(0, 0, engine.viewWidth, engine.viewHeight);
   if (engine.fadeActive) drawUntracked([&] { drawScreenFade(engine); });
   if (engine.showInfo) drawUntracked([&] { drawOverlay2D(engine); });
-  if (*liveReloadError()) drawUntracked([&] { drawLiveReloadError(engine); });
+  if (*liveReloadError() || *liveReloadProgramError()) drawUntracked([&] { drawLiveReloadError(engine); });
   if (gConsole.open) drawUntracked([&] { drawConsole(engine); });
   endStateTracking();  // the frame's span, opened by beginFrame
   checkGlErrors("frame");

@@ -23,7 +23,8 @@
   X(PFNGLACTIVETEXTUREARBPROC, glActiveTextureARB)             \
   X(PFNGLCLIENTACTIVETEXTUREARBPROC, glClientActiveTextureARB)
 
-// The last program entry point, glDeleteProgram, is ours: objects release their GLSL programs.
+// The last program entry points, from glDeleteProgram on, are ours: objects release their GLSL
+// programs, and --watch compiles changed program files again into the names the scene holds.
 #define KALVERO_PROGRAM_ENTRY_POINTS(X)                                  \
   X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                           \
   X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                           \
@@ -57,7 +58,11 @@
   X(PFNGLUNIFORM1IARBPROC, glUniform1iARB)                               \
   X(PFNGLUNIFORM1FARBPROC, glUniform1fARB)                               \
   X(PFNGLUNIFORM2FARBPROC, glUniform2fARB)                               \
-  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                             \
+  X(PFNGLISPROGRAMARBPROC, glIsProgramARB)                               \
+  X(PFNGLISPROGRAMPROC, glIsProgram)                                     \
+  X(PFNGLDETACHSHADERPROC, glDetachShader)                               \
+  X(PFNGLGETATTACHEDSHADERSPROC, glGetAttachedShaders)
 
 #define KALVERO_FRAMEBUFFER_ENTRY_POINTS(X)                           \
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)            \

@@ -221,7 +221,7 @@ void logUnreadable(const char* path) {
 
 GLenum arbTarget(bool isVertex) { return isVertex ? GL_VERTEX_PROGRAM_ARB : GL_FRAGMENT_PROGRAM_ARB; }
 
-// Loads ARB program text into a new program name. Returns false when the driver rejects it (the
+// Loads ARB program text into a program name. Returns false when the driver rejects it (the
 // name is kept bound either way). The error position tells rejection apart from stale errors.
 bool submitArbProgram(GLenum target, GLuint program, const char* text, size_t length) {
   ext::glBindProgramARB(target, program);
@@ -250,16 +250,23 @@ void deleteArbProgram(int32_t& program) {
   program = -1;
 }
 
-// The driver's info log of a shader or program object in one log call, without the trailing
-// line feeds the log adds itself.
-void logInfoLog(GLuint object) {
-  char text[kInfoLogSize] = {};
+// The driver's info log of a shader or program object without its trailing line feeds.
+void readInfoLog(GLuint object, char (&text)[kInfoLogSize]) {
+  text[0] = '\0';
   GLsizei length = 0;
   ext::glGetInfoLogARB(object, GLsizei(sizeof text), &length, text);
   size_t end = strnlen(text, sizeof text - 1);
   while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
   text[end] = '\0';
-  if (end > 0) logMessage("%s", text);
+}
+
+// The info log in one log call (the log adds its own line feed). Returns its first line, for
+// callers that show the error elsewhere too.
+std::string logInfoLog(GLuint object) {
+  char text[kInfoLogSize];
+  readInfoLog(object, text);
+  if (text[0]) logMessage("%s", text);
+  return std::string(text, std::strcspn(text, "\r\n"));
 }
 
 bool objectStatus(GLuint object, GLenum which) {
@@ -268,12 +275,17 @@ bool objectStatus(GLuint object, GLenum which) {
   return status != 0;
 }
 
-// One shader of a GLSL pair. 0 with no file (`missing` set) or on failure (logged).
-GLuint compileGlslShader(GLenum type, const char* path, bool& missing, bool& failed) {
+// One shader of a GLSL pair. 0 with no file (`missing` set) or on failure (logged; the first
+// failure's "PATH: message" goes to `message` when one is asked for).
+GLuint compileGlslShader(GLenum type, const char* path, bool& missing, bool& failed,
+                         std::string* message = nullptr) {
   std::string text;
   const FileStatus status = readProgramFile(path, text);
   missing = status == FileStatus::Missing;
-  if (status == FileStatus::Unreadable) logUnreadable(path);
+  if (status == FileStatus::Unreadable) {
+    logUnreadable(path);
+    if (message && message->empty()) *message = std::string(path) + ": cannot be read or is too large";
+  }
   if (status != FileStatus::Read) {
     failed = failed || !missing;
     return 0;
@@ -285,7 +297,8 @@ GLuint compileGlslShader(GLenum type, const char* path, bool& missing, bool& fai
   ext::glCompileShader(shader);
   if (objectStatus(shader, GL_OBJECT_COMPILE_STATUS_ARB)) return shader;
   logMessage("Shader '%s' failed compilation", path);
-  logInfoLog(shader);
+  const std::string first = logInfoLog(shader);
+  if (message && message->empty()) *message = std::string(path) + ": " + first;
   ext::glDeleteShader(shader);
   failed = true;
   return 0;
@@ -295,6 +308,135 @@ const char* builtinScatterText(const char* path) {
   if (std::strstr(path, "lightscatter.vert")) return kLightScatterVertexText;
   if (std::strstr(path, "lightscatter.frag")) return kLightScatterFragmentText;
   return nullptr;
+}
+
+// ---- the files of the programs loaded by name, for --watch ----
+
+// One program loaded by name and the files it came from. Nothing here is read per frame.
+struct cRememberedProgram {
+  int32_t handle = -1;  // the GL name the scene holds; -1 = free row
+  uint8_t glsl = 0;     // a GLSL pair (paths: vertex, fragment) or one ARB file (paths[0])
+  ArbProgramKind kind = ArbProgramKind::None;  // an ARB program's target, fixed at its first load
+  char paths[2][kPathSize] = {};
+};
+
+cRememberedProgram gRemembered[kMaxRememberedPrograms];
+uint8_t gRememberedFullWarned = 0;
+
+bool stillAProgram(const cRememberedProgram& row) {
+  const GLuint name = GLuint(row.handle);
+  if (row.glsl) return !ext::glIsProgram || ext::glIsProgram(name);
+  return !ext::glIsProgramARB || ext::glIsProgramARB(name);
+}
+
+void rememberProgram(int32_t handle, bool glsl, ArbProgramKind kind, const char* first, const char* second) {
+  cRememberedProgram* row = nullptr;
+  // A GL name that comes back after its program was deleted belongs to the newest load.
+  for (cRememberedProgram& r : gRemembered) {
+    if (r.handle == handle && r.glsl == glsl) row = &r;
+  }
+  for (int pass = 0; pass < 2 && !row; ++pass) {
+    for (cRememberedProgram& r : gRemembered) {
+      if (pass == 1 && r.handle >= 0 && !stillAProgram(r)) r.handle = -1;  // deleted with its object
+      if (r.handle < 0) {
+        row = &r;
+        break;
+      }
+    }
+  }
+  if (!row) {
+    if (!gRememberedFullWarned) {
+      logMessage("more than %d programs loaded: later ones are not reloaded when their files change",
+                 kMaxRememberedPrograms);
+    }
+    gRememberedFullWarned = 1;
+    return;
+  }
+  row->handle = handle;
+  row->glsl = glsl;
+  row->kind = kind;
+  std::snprintf(row->paths[0], kPathSize, "%s", first);
+  std::snprintf(row->paths[1], kPathSize, "%s", second);
+}
+
+const char* fileNameOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// "PATH: message" with the first line of the driver's error string, which names the place.
+std::string arbError(const char* path) {
+  const char* message = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+  const std::string first = message ? std::string(message, std::strcspn(message, "\r\n")) : "";
+  return std::string(path) + ": " + (first.empty() ? "refused by the driver" : first);
+}
+
+// The new text goes into the program only once a scratch name has taken it: a driver may leave a
+// name whose new text it refused with no code at all.
+bool reloadArbFile(const cRememberedProgram& row, std::string& error) {
+  const char* path = row.paths[0];
+  std::string text;
+  ArbProgramKind kind = ArbProgramKind::None;
+  const FileStatus status = readProgramFile(path, text, &kind);
+  if (status != FileStatus::Read) {
+    error = std::string(path) + (status == FileStatus::Missing ? ": missing" : ": cannot be read or is too large");
+    return false;
+  }
+  if (kind != row.kind) {
+    const char* marker = row.kind == ArbProgramKind::Vertex ? kVertexMarker : kFragmentMarker;
+    error = std::string(path) + ": the program must stay a " + marker + " program";
+    return false;
+  }
+  const GLenum target = arbTarget(kind == ArbProgramKind::Vertex);
+  GLuint scratch = 0;
+  ext::glGenProgramsARB(1, &scratch);
+  const bool accepted = submitArbProgram(target, scratch, text.data(), text.size());
+  if (!accepted) error = arbError(path);
+  ext::glDeleteProgramsARB(1, &scratch);
+  if (!accepted) return false;
+  return submitArbProgram(target, GLuint(row.handle), text.data(), text.size());
+}
+
+bool linked(GLuint vertex, GLuint fragment, GLuint program) {
+  if (vertex) ext::glAttachShader(program, vertex);
+  if (fragment) ext::glAttachShader(program, fragment);
+  ext::glLinkProgram(program);
+  return objectStatus(program, GL_OBJECT_LINK_STATUS_ARB);
+}
+
+// Both files are compiled and linked into a scratch program first; only a pair that links
+// replaces the shaders of the scene's program, whose old code a failed link would lose.
+bool reloadGlslPair(const cRememberedProgram& row, std::string& error) {
+  if (!ext::glDetachShader || !ext::glGetAttachedShaders) {
+    error = std::string(row.paths[1]) + ": this driver cannot change a linked program's shaders";
+    return false;
+  }
+  bool vertexMissing = false, fragmentMissing = false, failed = false;
+  const GLuint vertex = compileGlslShader(GL_VERTEX_SHADER, row.paths[0], vertexMissing, failed, &error);
+  const GLuint fragment = compileGlslShader(GL_FRAGMENT_SHADER, row.paths[1], fragmentMissing, failed, &error);
+  bool ok = !failed && !(vertexMissing && fragmentMissing);
+  if (!ok && error.empty()) error = std::string(row.paths[1]) + ": missing, and so is " + row.paths[0];
+  if (ok) {
+    const GLuint trial = ext::glCreateProgram();
+    ok = linked(vertex, fragment, trial);
+    if (!ok) {
+      logMessage("Program '%s' failed to link", row.paths[1]);
+      error = std::string(row.paths[1]) + ": " + logInfoLog(trial);
+    }
+    ext::glDeleteProgram(trial);
+  }
+  if (ok) {
+    const GLuint program = GLuint(row.handle);
+    GLuint attached[2] = {};
+    GLsizei count = 0;
+    ext::glGetAttachedShaders(program, 2, &count, attached);
+    for (GLsizei i = 0; i < count; ++i) ext::glDetachShader(program, attached[i]);
+    ok = linked(vertex, fragment, program);
+  }
+  // Attached shaders live on with the program; flag them so they go when it goes.
+  if (vertex) ext::glDeleteShader(vertex);
+  if (fragment) ext::glDeleteShader(fragment);
+  return ok;
 }
 
 }  // namespace
@@ -365,6 +507,7 @@ int32_t loadArbProgram(cEngine& engine, const char* name) {
     logMessage("program %s refused: %s", path,
                reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB)));
   }
+  rememberProgram(int32_t(program), false, kind, path, "");
   return int32_t(program);
 }
 
@@ -400,6 +543,7 @@ int32_t loadGlslProgram(cEngine& engine, const char* name) {
     return -1;
   }
   ext::glUseProgram(program);
+  rememberProgram(int32_t(program), true, ArbProgramKind::None, vertexPath, fragmentPath);
   return int32_t(program);
 }
 
@@ -475,4 +619,29 @@ void enableArbProgram(bool isVertex, int32_t program, float x, float y, float z,
   glEnable(target);
   ext::glBindProgramARB(target, GLuint(program));
   ext::glProgramLocalParameter4fARB(target, 0, x, y, z, w);
+}
+
+// ---- reloading ----
+
+cProgramReload reloadProgramFile(cEngine& engine, const char* fileName, std::string& error) {
+  cProgramReload result;
+  if (!engine.arbPrograms || !fileName || !ext::glGenProgramsARB || !ext::glCreateProgram) return result;
+  for (cRememberedProgram& row : gRemembered) {
+    if (row.handle < 0) continue;
+    const bool named = std::strcmp(fileNameOf(row.paths[0]), fileName) == 0 ||
+                       (row.glsl && std::strcmp(fileNameOf(row.paths[1]), fileName) == 0);
+    if (!named) continue;
+    if (!stillAProgram(row)) {
+      row.handle = -1;  // deleted with the object that held it
+      continue;
+    }
+    std::string message;
+    if (row.glsl ? reloadGlslPair(row, message) : reloadArbFile(row, message)) {
+      ++result.reloaded;
+    } else {
+      ++result.refused;
+      if (error.empty()) error = message;
+    }
+  }
+  return result;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/engine.h"
 
@@ -50,6 +51,8 @@ void deleteBuiltinPrograms(cEngine& engine);
 // returned, with both ARB program targets disabled and one log line.
 int32_t loadArbProgram(cEngine& engine, const char* name);
 
+// Both loaders remember which files each program they return came from (see reloading below).
+
 // "<name>.vert" and "<name>.frag", compiled, linked and made current. Returns the program name,
 // or -1 when nothing usable results: no ARB programs, a shader that does not compile, a program
 // that does not link (each logged with the driver's message).
@@ -78,3 +81,22 @@ void setArbProgramParameter(const cEngine& engine, bool isVertex, int32_t progra
 // Enables the target, binds the program and sets local parameter 0; nothing for a negative
 // program (none) or without the ARB entry points.
 void enableArbProgram(bool isVertex, int32_t program, float x, float y, float z, float w);
+
+// ---- reloading (--watch) ----
+
+// Programs loaded by name whose files are remembered; a program loaded beyond this is not
+// reloaded (one log line).
+constexpr int kMaxRememberedPrograms = 64;
+
+struct cProgramReload {
+  int reloaded = 0;  // programs compiled again into their own GL name
+  int refused = 0;   // programs whose new text did not compile or link: they keep the old code
+};
+
+// Compiles every program that was loaded from a file called `fileName` (a name inside a data
+// directory, such as "glow.fp" or "glow.frag") again, into the same GL name, so that the objects
+// holding it draw with the new code. A GLSL pair reads both of its files again. Text that the
+// driver refuses changes nothing; `error` then holds "PATH: message", the first line of the
+// driver's error (which names the line). Programs deleted since their load are
+// forgotten. GL context current.
+cProgramReload reloadProgramFile(cEngine& engine, const char* fileName, std::string& error);

@@ -199,6 +199,95 @@ TEST_F(LiveReloadGlTest, AChangedImageChangesTheObjectThatUsesItInTheSameTexture
   EXPECT_EQ(status(e, "cObject", 0), 1);
 }
 
+// Two cubes, the left one drawn by an ARB fragment program ("flat.fp"), the right one by a GLSL
+// pair ("glow.vert", "glow.frag"). Each save is checked by what the view shows: the colours of
+// the two halves (above the error band), the error line, and the handles the objects hold.
+TEST_F(LiveReloadGlTest, AChangedProgramRedrawsItsObjectUnderTheSameHandleAndABrokenOneKeepsItsOldCode) {
+  if (!e.arbPrograms) GTEST_SKIP() << "no GPU programs";
+  const auto arb = [](const char* colour) { return "!!ARBfp1.0\nMOV result.color, {" + std::string(colour) + ", 1};\nEND\n"; };
+  const auto glsl = [](const char* colour) {
+    return "void main()\n{\n  gl_FragColor = vec4(" + std::string(colour) + ", 1.0);\n}\n";
+  };
+  const auto write = [&](const char* file, const std::string& text, bool byRename) {
+    const std::string target = data.dir + file + (byRename ? ".tmp" : "");
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << text;
+    if (byRename) std::filesystem::rename(target, data.dir + file);
+  };
+  write("flat.fp", arb("1, 0, 0"), false);
+  write("glow.vert", "void main()\n{\n  gl_Position = ftransform();\n}\n", false);
+  write("glow.frag", glsl("1.0, 0.0, 0.0"), false);
+  start(
+      "p = load(\"flat\"); q = load(\"glow\");"
+      "a = load(\"cube\"); object[a].fprog(p); object[a].position(-70, 0, 0); object[a].active(1);"
+      "b = load(\"cube\"); object[b].glsl(q); object[b].position(70, 0, 0); object[b].active(1);"
+      "scene.position(0, 0, -300); while (1) { sleep(10); }");
+
+  enum Colour { Red, Green, Blue };
+  const int band = int(kScreenLineHeight) + 12;  // the error's rows, from the bottom
+  const int half = e.viewWidth / 2, height = e.viewHeight - band;
+  // The half shows the colour and none of the others.
+  const auto shows = [&](int x, Colour colour) {
+    int counts[3];
+    for (int c = 0; c < 3; ++c) {
+      counts[c] = countPixels(x, band, half, height, [c](const uint8_t* p) {
+        return p[c] > 200 && p[(c + 1) % 3] < 40 && p[(c + 2) % 3] < 40;
+      });
+    }
+    return counts[colour] > 200 && counts[(colour + 1) % 3] == 0 && counts[(colour + 2) % 3] == 0;
+  };
+  ASSERT_TRUE(runUntil([&] { return shows(0, Red) && shows(half, Red); }));
+  const cObject* left = objectAt(e, 0);
+  const cObject* right = objectAt(e, 1);
+  ASSERT_TRUE(left && right);
+  const int32_t arbHandle = left->fragmentProgram, glslHandle = right->glslProgram;
+  ASSERT_GE(arbHandle, 0);
+  ASSERT_GT(glslHandle, 0);
+
+  struct Save {
+    const char* file;
+    std::string text;
+    bool byRename;
+    Colour left, right;
+    std::string error;  // the start of the error line; "" for none
+  };
+  const Save saves[] = {
+      {"flat.fp", arb("0, 1, 0"), false, Green, Red, ""},
+      {"glow.frag", glsl("0.0, 0.0, 1.0"), true, Green, Blue, ""},
+      // No ';' after the MOV.
+      {"flat.fp", "!!ARBfp1.0\nMOV result.color, {0, 0, 1, 1}\nEND\n", false, Green, Blue, data.dir + "flat.fp: "},
+      {"flat.fp", arb("1, 0, 0"), true, Red, Blue, ""},
+      {"glow.frag", "void main()\n{\n  gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0)\n}\n", false, Red, Blue,
+       data.dir + "glow.frag: "},
+      {"glow.vert", "void main()\n{\n  gl_Position = ftransform();\n}\n", true, Red, Blue, data.dir + "glow.frag: "},
+      // Compiles, but the vertex shader does not write the varying: only the link fails, and the
+      // program the cube holds must keep its old code through it.
+      {"glow.frag", "varying vec3 tone;\nvoid main()\n{\n  gl_FragColor = vec4(tone, 1.0);\n}\n", false, Red, Blue,
+       data.dir + "glow.frag: "},
+      {"glow.frag", glsl("0.0, 1.0, 0.0"), false, Red, Green, ""},
+  };
+  const auto reddish = [](const uint8_t* p) { return p[0] > 120 && p[0] > p[1] + 40; };
+  for (size_t i = 0; i < std::size(saves); ++i) {
+    const Save& step = saves[i];
+    write(step.file, step.text, step.byRename);
+    const auto errorIs = [&] {
+      const std::string error = liveReloadProgramError();
+      return step.error.empty() ? error.empty() : error.rfind(step.error, 0) == 0;
+    };
+    // A save that changes nothing on screen is waited for by its error line.
+    if (i > 0 && saves[i - 1].error == step.error && saves[i - 1].left == step.left && saves[i - 1].right == step.right) {
+      runFor(300);
+    }
+    EXPECT_TRUE(runUntil([&] { return errorIs() && shows(0, step.left) && shows(half, step.right); }))
+        << "save " << i << " of " << step.file << ": error \"" << liveReloadProgramError() << "\"";
+    frame();
+    const int errorPixels = countPixels(0, 0, e.viewWidth, band, reddish);
+    EXPECT_EQ(errorPixels > 20, !step.error.empty()) << "save " << i;
+    EXPECT_EQ(left->fragmentProgram, arbHandle) << "save " << i;
+    EXPECT_EQ(right->glslProgram, glslHandle) << "save " << i;
+  }
+  EXPECT_STREQ(liveReloadError(), "");  // the script's own error line stays out of it
+}
+
 // The largest x of the object's vertices; -1e9 without any.
 float widest(const cObject& object) {
   float x = -1e9f;
