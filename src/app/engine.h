@@ -109,6 +109,9 @@ struct cEngine {
   int32_t viewport[4] = {};      // as GL reports it after each view set-up
   uint8_t running = 0;
   cTexture textures[kTextureTableSize];
+  // Per texture entry: the base name of the six face images a cube map was made from ("" for
+  // every other entry), so that a changed face can be loaded again into the same entry.
+  char cubeMapBases[kTextureTableSize][kTextureNameSize] = {};
   uint8_t viewChanged = 1;
   float modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   float frustum[24] = {};        // six planes (a, b, c, d): right, left, bottom, top, far, near

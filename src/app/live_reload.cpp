@@ -1,7 +1,8 @@
 // What a changed file means to the running scene. The kernel's events are sorted once per pass
 // into a changed script, the base names of changed images and models and the file names of
 // changed GPU programs; images are reloaded first (textures outlive "delete all", so a restarted
-// script finds the new pixels), then models and programs, then the script. A model's gfx file
+// script finds the new pixels), into the entries of their name and into the cube maps made from
+// them as faces, then models and programs, then the script. A model's gfx file
 // beside its OBJ or 3DS source is the engine's own cache, written by every import: only the
 // source's changes count there.
 #include "app/live_reload.h"
@@ -134,6 +135,35 @@ int reloadImages(cEngine& engine, const cNameList& images) {
   return reloaded;
 }
 
+// Whether `name` is a face image of cube map `base` ("SKY_right" of "SKY").
+bool isCubeFace(const char* name, const char* base) {
+  const size_t length = std::strlen(base);
+  if (length == 0 || std::strncmp(name, base, length) != 0) return false;
+  for (const char* face : kCubeMapFaces) {
+    if (std::strcmp(name + length, face) == 0) return true;
+  }
+  return false;
+}
+
+// Cube maps whose face images changed, each once however many of its faces were saved.
+int reloadCubeMaps(cEngine& engine, const cNameList& images) {
+  int reloaded = 0;
+  for (int i = 0; i < kTextureTableSize; ++i) {
+    const char* base = engine.cubeMapBases[i];
+    if (!engine.textures[i].used || !base[0]) continue;
+    bool changed = false;
+    for (int n = 0; n < images.count && !changed; ++n) changed = isCubeFace(images.names[n], base);
+    if (!changed) continue;
+    if (reloadCubeMap(engine, i)) {
+      logMessage("watch: cube map %s reloaded into texture %d", base, i);
+      ++reloaded;
+    } else {
+      logMessage("watch: cube map %s did not load again; texture %d keeps its old faces", base, i);
+    }
+  }
+  return reloaded;
+}
+
 int reloadModels(cEngine& engine, const cNameList& models) {
   int reloaded = 0;
   // A baker holds its surfaces' texture slots exchanged (and a bake reads their triangles): it ends
@@ -254,7 +284,7 @@ int stepLiveReload(cEngine& engine) {
   gReload.images.count = gReload.models.count = gReload.programs.count = 0;
   gReload.scriptChanged = 0;
 
-  int reloaded = reloadImages(engine, images) + reloadModels(engine, models) + reloadPrograms(engine, programs);
+  int reloaded = reloadImages(engine, images) + reloadCubeMaps(engine, images) + reloadModels(engine, models) + reloadPrograms(engine, programs);
   if (scriptChanged) reloaded += reloadScript(engine);
   return reloaded;
 }

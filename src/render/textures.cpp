@@ -381,56 +381,65 @@ TexIndex loadFaceTextures(cEngine& engine, const char* baseName) {
   return TexIndex(first);
 }
 
+namespace {
+
+// Reads the six faces of cube map `baseName`, turned the way GL's faces take them. False when a
+// face is missing, or not square, or not of the first face's size: GL would leave such a map
+// incomplete and sample it black.
+bool loadCubeFaces(const cEngine& engine, const char* baseName, cImage (&faces)[6]) {
+  for (int face = 0; face < 6; ++face) {
+    char faceName[kPathSize];
+    cImage& image = faces[face];
+    if (std::snprintf(faceName, sizeof faceName, "%s%s", baseName, kCubeMapFaces[face]) >= kPathSize ||
+        !loadDataImage(engine, faceName, image)) {
+      return false;
+    }
+    if (image.width != image.height || image.width != faces[0].width) return false;
+    if (face == 2 || face == 3) {
+      flipRows(image);
+    } else {
+      mirrorRows(image);
+    }
+  }
+  return true;
+}
+
+// Sends the six faces to the bound cube map with plain linear filtering; returns the side as
+// uploaded (the size limit may shrink it).
+int uploadCubeFaces(cEngine& engine, cImage (&faces)[6]) {
+  const cFilterSettings savedFilter = forceLinearFilter(engine);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  int side = faces[0].width;
+  for (int face = 0; face < 6; ++face) {
+    cImage& image = faces[face];
+    int width = image.width, height = image.height;
+    uploadImage(engine, image.pixels.data(), image.components, formatFor(image.components), width, height,
+                GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face));
+    side = width;
+  }
+  restoreFilter(engine, savedFilter);
+  return side;
+}
+
+}  // namespace
+
 TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment) {
   makeCurrent(engine);
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   if (!engine.envMaps || !extensions || !std::strstr(extensions, "GL_ARB_texture_cube_map")) return 0;
   const int index = freeEntry(engine);
   if (index < 0) return 0;
-  static const char* const kFaces[6] = {"_right", "_left", "_top", "_bottom", "_back", "_front"};
-
-  const cFilterSettings savedFilter = forceLinearFilter(engine);
-  const GLuint name = createTextureObject(GL_TEXTURE_CUBE_MAP);
-  cImage image;
-  bool complete = true;
-  int side = 0;
-  for (int face = 0; face < 6 && complete; ++face) {
-    char faceName[kPathSize];
-    if (std::snprintf(faceName, sizeof faceName, "%s%s", baseName, kFaces[face]) >= kPathSize ||
-        !loadDataImage(engine, faceName, image)) {
-      complete = false;
-      break;
-    }
-    // GL takes only square faces, all of one size: other faces would leave the map incomplete.
-    if (face == 0) side = image.width;
-    if (image.width != image.height || image.width != side) {
-      complete = false;
-      break;
-    }
-    if (face == 2 || face == 3) {
-      flipRows(image);
-    } else {
-      mirrorRows(image);
-    }
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    int width = image.width, height = image.height;
-    uploadImage(engine, image.pixels.data(), image.components, formatFor(image.components), width, height,
-                GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face));
-    image.width = width;
-    image.height = height;
-  }
-  restoreFilter(engine, savedFilter);
-  if (!complete) {
-    glDeleteTextures(1, &name);
-    return 0;
-  }
+  cImage faces[6];
+  if (!loadCubeFaces(engine, baseName, faces)) return 0;
   cTexture& entry = engine.textures[index];
-  entry.glName = name;
+  entry.glName = createTextureObject(GL_TEXTURE_CUBE_MAP);
+  const int side = uploadCubeFaces(engine, faces);
   char entryName[kTextureNameSize];
   std::snprintf(entryName, sizeof entryName, "CUBEMAP%d", index);
-  record(entry, entryName, image.components, image.width, image.height);
+  record(entry, entryName, faces[0].components, side, side);
+  std::snprintf(engine.cubeMapBases[index], kTextureNameSize, "%s", baseName);
   if (makeEnvironment) {
     // The scene has one environment cube map: the one it replaces is released (when the entry
     // still holds a cube map, not a texture loaded there since).
@@ -474,6 +483,21 @@ bool reloadTexture(cEngine& engine, int index) {
   } else {
     uploadEntryImage(engine, index, name, image, GL_REPEAT);
   }
+  return true;
+}
+
+bool reloadCubeMap(cEngine& engine, int index) {
+  if (index < 0 || index >= kTextureTableSize) return false;
+  cTexture& entry = engine.textures[index];
+  const char* base = engine.cubeMapBases[index];
+  if (!entry.used || entry.glName == 0 || !base[0]) return false;
+  makeCurrent(engine);
+  cImage faces[6];
+  if (!loadCubeFaces(engine, base, faces)) return false;  // the old faces stay
+  glBindTexture(GL_TEXTURE_CUBE_MAP, entry.glName);
+  const int side = uploadCubeFaces(engine, faces);
+  entry.components = faces[0].components;
+  entry.width = int16_t(side);
   return true;
 }
 
@@ -570,6 +594,7 @@ void deleteTexture(cEngine& engine, int index) {
   cTexture& entry = engine.textures[index];
   if (entry.used && entry.glName) glDeleteTextures(1, &entry.glName);
   entry = cTexture{};
+  engine.cubeMapBases[index][0] = '\0';
 }
 
 void deleteAllTextures(cEngine& engine) {

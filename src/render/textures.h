@@ -26,6 +26,9 @@ struct cTextureSet {
 TexIndex findTexture(const cEngine& engine, const char* name);
 TexIndex loadTexture(cEngine& engine, const char* name, GLint wrap);
 TexIndex loadFaceTextures(cEngine& engine, const char* baseName);
+// The suffixes of a cube map's six face images after its base name, in GL's face order
+// (POSITIVE_X first).
+inline constexpr const char* kCubeMapFaces[6] = {"_right", "_left", "_top", "_bottom", "_back", "_front"};
 TexIndex loadCubeMap(cEngine& engine, const char* baseName, bool makeEnvironment);
 TexIndex loadBumpPair(cEngine& engine, const char* name);
 cTextureSet loadTextureSet(cEngine& engine, const char* baseName);
@@ -34,6 +37,11 @@ cTextureSet loadTextureSet(cEngine& engine, const char* baseName);
 // the entry is empty, is a render target or cube map, is a pair's second half, or the image
 // cannot be read.
 bool reloadTexture(cEngine& engine, int index);
+// Reads the six face images of cube-map entry `index` again (by the base name it was made from)
+// into the same entry and GL texture. All six are read and checked before any is sent: false,
+// leaving the map as it was, when the entry holds no cube map or a face is missing, not square or
+// of another size than the others.
+bool reloadCubeMap(cEngine& engine, int index);
 TexIndex createRenderTexture(cEngine& engine, const uint8_t* pixels, int width, int height, GLint wrap);
 bool resetRenderTexture(cEngine& engine, TexIndex index, bool cube);
 

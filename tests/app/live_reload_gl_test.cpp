@@ -24,6 +24,7 @@
 #include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "render/image_decode.h"
+#include "render/textures.h"
 #include "scene/object.h"
 #include "script/script_thread.h"
 #include "support/test_support.h"
@@ -197,6 +198,72 @@ TEST_F(LiveReloadGlTest, AChangedImageChangesTheObjectThatUsesItInTheSameTexture
   for (const cTexture& t : e.textures) entries += t.used && std::strcmp(t.name, "tint") == 0;
   EXPECT_EQ(entries, 1);
   EXPECT_EQ(status(e, "cObject", 0), 1);
+}
+
+// The RGB of texel (0, 0) of one face of a cube map.
+std::vector<uint8_t> cubeTexel(GLuint name, int face) {
+  const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+  GLint width = 0, height = 0;
+  glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &height);
+  std::vector<uint8_t> texels(size_t(width) * height * 4 + 3);  // rows padded to 4 bytes
+  glGetTexImage(target, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  return {texels[0], texels[1], texels[2]};
+}
+
+// A cube map's faces are six files of one base name: a saved face reloads the whole map into the
+// same entry and GL texture; a face that cannot be read, or no longer fits the others, changes
+// nothing; an entry freed and taken by a plain texture is no cube map any more.
+TEST_F(LiveReloadGlTest, AChangedCubeMapFaceReloadsTheMapInPlaceAndABrokenOneKeepsItWhole) {
+  for (const char* face : kCubeMapFaces) ASSERT_TRUE(writeFlatPng(data.dir + "SKY" + face + ".png", 255, 0, 0));
+  const int entry = loadCubeMap(e, "SKY", false);
+  if (entry <= 0 && !e.envMaps) GTEST_SKIP() << "no cube maps";
+  ASSERT_GT(entry, 0);
+  const GLuint name = e.textures[entry].glName;
+  ASSERT_TRUE(startLiveReload(e, nullptr, cScriptReloadHooks{}));
+  const std::vector<uint8_t> red{255, 0, 0}, green{0, 255, 0};
+
+  // "_left" is GL's second face (NEGATIVE_X); saved beside and renamed over.
+  ASSERT_TRUE(writeFlatPng(data.dir + "SKY_left.tmp", 0, 255, 0));
+  std::filesystem::rename(data.dir + "SKY_left.tmp", data.dir + "SKY_left.png");
+  EXPECT_TRUE(runUntil([&] { return cubeTexel(name, 1) == green; }));
+  EXPECT_EQ(e.textures[entry].glName, name);
+  EXPECT_STREQ(e.textures[entry].name, ("CUBEMAP" + std::to_string(entry)).c_str());
+  EXPECT_EQ(cubeTexel(name, 0), red);
+
+  struct Broken {
+    const char* what;
+    std::function<bool(const std::string&)> write;
+  };
+  const Broken cases[] = {
+      {"not an image", [](const std::string& path) { return bool(std::ofstream(path) << "not a png"); }},
+      {"not square",
+       [](const std::string& path) {
+         const std::vector<uint8_t> black(128 * 64 * 3, 0);
+         return writeRgbPng(path, 128, 64, black.data());
+       }},
+  };
+  for (const Broken& c : cases) {
+    ASSERT_TRUE(c.write(data.dir + "SKY_top.png")) << c.what;
+    runFor(150);
+    EXPECT_EQ(e.textures[entry].glName, name) << c.what;
+    EXPECT_EQ(cubeTexel(name, 1), green) << c.what;
+    EXPECT_EQ(cubeTexel(name, 2), red) << c.what;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+  }
+
+  // A good save after the broken ones loads again.
+  ASSERT_TRUE(writeFlatPng(data.dir + "SKY_top.png", 0, 255, 0));
+  EXPECT_TRUE(runUntil([&] { return cubeTexel(name, 2) == green; }));
+
+  deleteTexture(e, entry);
+  ASSERT_TRUE(writeFlatPng(data.dir + "tint.png", 0, 0, 255));
+  ASSERT_EQ(loadTexture(e, "tint", GL_REPEAT), entry);  // the freed entry is the first free one
+  stepLiveReload(e);  // takes the event of tint.png's own writing
+  ASSERT_TRUE(writeFlatPng(data.dir + "SKY_right.png", 0, 0, 255));
+  EXPECT_EQ(stepLiveReload(e), 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // Two cubes, the left one drawn by an ARB fragment program ("flat.fp"), the right one by a GLSL
