@@ -2,10 +2,10 @@
 // programs the scene has loaded are read again when their files change on disk. A script that
 // parses replaces the scene (its runner stops, "delete all", the font comes back, the new text
 // runs from the start); one that does not leaves the scene running and shows its error until the
-// next good save. Images go back into their texture entries, models into their objects, GPU
-// programs into the GL names the objects hold (a program that does not compile keeps its old
-// code and shows its error like a script does). The file watching itself is file_watch.h; this
-// file decides what a change means.
+// next good save. Images go back into their texture entries (a cube map's face brings back the
+// whole map), models into their objects, GPU programs into the GL names the objects hold (a
+// program that does not compile keeps its old code and shows its error like a script does). The
+// file watching itself is file_watch.h; this file decides what a change means.
 #pragma once
 
 #include <cstdint>
