@@ -3,7 +3,7 @@
 
 KALVERO_PACKAGES="cmake g++ make pkg-config libsdl2-dev libbullet-dev libfreeimage-dev libpng-dev
   libjpeg-dev libglu1-mesa-dev libgl-dev libegl-dev libgl1-mesa-dri libfreetype-dev
-  fonts-dejavu-core libgtest-dev libbenchmark-dev"
+  fonts-dejavu-core libgtest-dev libbenchmark-dev libdeflate-dev"
 # What the tests need beyond building: ffmpeg for the video recordings (--record out.mp4), which
 # a user installs only to record videos.
 KALVERO_TEST_PACKAGES="ffmpeg"

@@ -34,8 +34,8 @@ namespace {
 // Frames waiting for the worker at most: enough to ride out one slow file write, small enough
 // that a recording at 1200x800 holds about 11 MB.
 constexpr int kQueueSlots = 3;
-// zlib's fastest level (run-length matches after the Up filter): a fraction of the time the
-// best level takes, so that the worker keeps up with the loop, for files not much larger.
+// libdeflate's fastest level after the Up filter: a fraction of the time the best level takes, so
+// that the worker keeps up with the loop, for files not much larger.
 constexpr int kPngCompressionLevel = 1;
 constexpr int kBytesPerPixel = 4;  // BGRA, as the driver keeps the window
 constexpr int kDirectoryNumberWidth = 5;

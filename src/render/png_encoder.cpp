@@ -1,5 +1,6 @@
 #include "render/png_encoder.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -52,26 +53,19 @@ void filterRow(uint8_t* out, const uint8_t* bgra, const uint8_t* aboveBgra, int 
 bool openPngEncoder(cPngEncoder& encoder, int width, int height, int level) {
   closePngEncoder(encoder);
   if (width <= 0 || height <= 0) return false;
-  auto* deflater = new z_stream{};
-  // Run-length matches only: rendered frames are mostly runs after the Up filter, and this finds
-  // them faster than the hash chains of the ordinary levels, in smaller files.
-  if (deflateInit2(deflater, level, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
-    delete deflater;
-    return false;
-  }
-  encoder.deflater = deflater;
+  encoder.compressor = libdeflate_alloc_compressor(level);
+  if (!encoder.compressor) return false;
   encoder.width = width;
   encoder.height = height;
   const size_t rowBytes = 1 + size_t(width) * 3;
-  encoder.row.assign(rowBytes, 0);
-  const size_t bound = deflateBound(deflater, uLong(rowBytes * size_t(height)));
+  encoder.filtered.assign(rowBytes * size_t(height), 0);
+  const size_t bound = libdeflate_zlib_compress_bound(encoder.compressor, encoder.filtered.size());
   encoder.bytes.assign(sizeof kSignature + kHeaderChunk + kChunkFrame + bound + kChunkFrame, 0);
   return true;
 }
 
 bool encodeBgraFrame(cPngEncoder& encoder, const uint8_t* bgra) {
-  z_stream* deflater = encoder.deflater;
-  if (!deflater || !bgra) return false;
+  if (!encoder.compressor || !bgra) return false;
   uint8_t* out = encoder.bytes.data();
   std::memcpy(out, kSignature, sizeof kSignature);
   size_t at = sizeof kSignature;
@@ -85,32 +79,26 @@ bool encodeBgraFrame(cPngEncoder& encoder, const uint8_t* bgra) {
   header[12] = 0;  // not interlaced
   at += closeChunk(out + at, "IHDR", 13);
 
-  deflateReset(deflater);
-  uint8_t* data = out + at + 8;
-  const size_t room = encoder.bytes.size() - at - 2 * kChunkFrame;
-  deflater->next_out = data;
-  deflater->avail_out = uInt(room);
   const size_t pitch = size_t(encoder.width) * 4;
+  const size_t rowBytes = 1 + size_t(encoder.width) * 3;
   for (int y = 0; y < encoder.height; ++y) {
     // PNG rows go from the top; GL's from the bottom.
     const uint8_t* source = bgra + size_t(encoder.height - 1 - y) * pitch;
-    filterRow(encoder.row.data(), source, y > 0 ? source + pitch : nullptr, encoder.width);
-    deflater->next_in = encoder.row.data();
-    deflater->avail_in = uInt(encoder.row.size());
-    const bool last = y == encoder.height - 1;
-    const int result = deflate(deflater, last ? Z_FINISH : Z_NO_FLUSH);
-    if (last ? result != Z_STREAM_END : result != Z_OK || deflater->avail_in != 0) return false;
+    filterRow(encoder.filtered.data() + size_t(y) * rowBytes, source, y > 0 ? source + pitch : nullptr,
+              encoder.width);
   }
-  at += closeChunk(out + at, "IDAT", uint32_t(room - deflater->avail_out));
+  uint8_t* data = out + at + 8;
+  const size_t room = encoder.bytes.size() - at - 2 * kChunkFrame;
+  const size_t packed =
+      libdeflate_zlib_compress(encoder.compressor, encoder.filtered.data(), encoder.filtered.size(), data, room);
+  if (packed == 0) return false;
+  at += closeChunk(out + at, "IDAT", uint32_t(packed));
   at += closeChunk(out + at, "IEND", 0);
   encoder.size = at;
   return true;
 }
 
 void closePngEncoder(cPngEncoder& encoder) {
-  if (encoder.deflater) {
-    deflateEnd(encoder.deflater);
-    delete encoder.deflater;
-  }
+  if (encoder.compressor) libdeflate_free_compressor(encoder.compressor);
   encoder = cPngEncoder{};
 }
