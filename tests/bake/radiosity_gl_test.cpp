@@ -100,6 +100,16 @@ struct RadiosityGlTest : ::testing::Test {
     return room;
   }
 
+  // The room's walls given the "checker" base texture, then baked once with saving off.
+  void bakeTexturedRoom(cObject& room, TexIndex& base) {
+    base = loadTexture(e, "checker", GL_REPEAT);
+    ASSERT_NE(base, 0);
+    for (cMeshGroup& group : room.groups) group.surfaces[0].baseTexture = base;
+    cRad& rad = baker();
+    command("savemode", 0);
+    bakeLightmaps(rad);
+  }
+
   cRad& baker() {
     EXPECT_EQ(createBaker(e), 1);
     return *radiosityBaker(e);
@@ -192,12 +202,8 @@ TEST_F(RadiosityGlTest, DeletingSavesEveryLightmapAndTheModelWhichLoadsWithThem)
 
 TEST_F(RadiosityGlTest, SaveModeZeroRestoresSlotsAndStateButWritesNothing) {
   cObject& room = buildRoom();
-  const TexIndex base = loadTexture(e, "checker", GL_REPEAT);
-  ASSERT_NE(base, 0);
-  for (cMeshGroup& group : room.groups) group.surfaces[0].baseTexture = base;
-  cRad& rad = baker();
-  command("savemode", 0);
-  bakeLightmaps(rad);
+  TexIndex base = 0;
+  ASSERT_NO_FATAL_FAILURE(bakeTexturedRoom(room, base));
   EXPECT_NE(room.groups[1].surfaces[0].baseTexture, base);
   EXPECT_EQ(room.groups[1].surfaces[0].lightmapTexture, base);
   EXPECT_EQ(room.cullTest, 0) << "the views see every group";
@@ -240,12 +246,8 @@ TEST_F(RadiosityGlTest, ANewObjectInABakedObjectsSlotIsNotTakenForIt) {
 // "texreset" between a bake and the baker's end: the lightmaps go, the base textures stay.
 TEST_F(RadiosityGlTest, TexResetAfterABakeKeepsTheBaseTextures) {
   cObject& room = buildRoom();
-  const TexIndex base = loadTexture(e, "checker", GL_REPEAT);
-  ASSERT_NE(base, 0);
-  for (cMeshGroup& group : room.groups) group.surfaces[0].baseTexture = base;
-  cRad& rad = baker();
-  command("savemode", 0);
-  bakeLightmaps(rad);
+  TexIndex base = 0;
+  ASSERT_NO_FATAL_FAILURE(bakeTexturedRoom(room, base));
   const TexIndex lightmap = room.groups[0].surfaces[0].baseTexture;
   ASSERT_NE(lightmap, base);
   command("texreset", 0);
