@@ -22,7 +22,10 @@ case "$mode" in
     ;;
   --sanitize)
     build_kalvero build-asan Debug -DKALVERO_SANITIZE=ON
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+    # intercept_tls_get_addr=0: with this glibc the leak checker's record of dynamic TLS blocks
+    # picks up a bogus range for one of Mesa's modules and its tracer dies at exit (SIGSEGV,
+    # "LeakSanitizer has encountered a fatal error") on scenes that compile certain shaders.
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" \
     LSAN_OPTIONS="suppressions=$KALVERO_LSAN_SUPPRESSIONS:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       ctest --test-dir "$KALVERO_ROOT/build-asan" --no-tests=error --output-on-failure -j "$(nproc)" -E '_bench$'

@@ -59,9 +59,18 @@ bool countPresentedFrame(cEngine& engine) {
   return true;
 }
 
+// The window's messages while a frame waits for a script that computes: closing the window or
+// Escape still ends the program.
+bool handleMessagesWhileWaiting() {
+  cMessage message;
+  while (gEngine && gEngine->running && pollMessage(&message)) windowProcedure(message);
+  return gEngine && gEngine->running;
+}
+
 }  // namespace
 
 int runMainLoop() {
+  gWhileWaitingForScript = handleMessagesWhileWaiting;
   while (gEngine && gEngine->running) {
     cEngine& engine = *gEngine;
     cMessage message;

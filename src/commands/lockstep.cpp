@@ -10,16 +10,29 @@ namespace {
 
 // A producer that computes this long without blocking holds the frame loop; one line says why.
 constexpr auto kLongComputation = std::chrono::seconds(10);
+// How often a wait for a computing producer lets the frame loop's caller look at its window.
+constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 
 bool cancelled(const cLockstep& lockstep) {
   return lockstep.cancel && lockstep.cancel->load(std::memory_order_acquire);
 }
 
-void waitWhileRunning(cLockstep& lockstep, std::unique_lock<std::mutex>& lock) {
+bool waitWhileRunning(cLockstep& lockstep, std::unique_lock<std::mutex>& lock, bool (*keepWaiting)()) {
   auto blocked = [&] { return lockstep.state != ProducerState::Running; };
-  if (lockstep.changed.wait_for(lock, kLongComputation, blocked)) return;
-  logMessage("the script has run for 10 s without waiting; with a fixed step each frame waits for it");
-  lockstep.changed.wait(lock, blocked);
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  while (!lockstep.changed.wait_for(lock, kWaitSlice, blocked)) {
+    if (!told && std::chrono::steady_clock::now() - start >= kLongComputation) {
+      logMessage("the script has run for 10 s without waiting; with a fixed step each frame waits for it");
+      told = true;
+    }
+    if (!keepWaiting) continue;
+    lock.unlock();
+    const bool wanted = keepWaiting();
+    lock.lock();
+    if (!wanted) return blocked();
+  }
+  return true;
 }
 
 // The producer's side of a block: it waits until the frame loop ends the block (or a cancel).
@@ -37,14 +50,15 @@ void resume(cLockstep& lockstep) {
 
 }  // namespace
 
-void awaitBlockedProducer(cLockstep& lockstep, uint32_t now) {
+bool awaitBlockedProducer(cLockstep& lockstep, uint32_t now, bool (*keepWaiting)()) {
   std::unique_lock<std::mutex> lock(lockstep.mutex);
-  waitWhileRunning(lockstep, lock);
+  if (!waitWhileRunning(lockstep, lock, keepWaiting)) return false;
   lockstep.now = now;
   if (lockstep.state == ProducerState::Sleeping && !tickBefore(now, lockstep.wakeTick)) {
     resume(lockstep);
-    waitWhileRunning(lockstep, lock);
+    if (!waitWhileRunning(lockstep, lock, keepWaiting)) return false;
   }
+  return true;
 }
 
 void releaseProducerAfterDrain(cLockstep& lockstep) {

@@ -35,7 +35,9 @@ struct cLockstep {
 
 // Waits until the producer is blocked, publishes `now`, ends a sleep whose wake-up time has come
 // and waits until the producer is blocked again. Call before draining the ring.
-void awaitBlockedProducer(cLockstep& lockstep, uint32_t now);
+// While the producer computes, `keepWaiting` (when given) is called about ten times a second
+// without the lock held; when it returns false the wait ends and so does this call, with false.
+bool awaitBlockedProducer(cLockstep& lockstep, uint32_t now, bool (*keepWaiting)() = nullptr);
 // Ends the producer's wait for a ring record that the drain has consumed. Call after the drain.
 void releaseProducerAfterDrain(cLockstep& lockstep);
 // Wakes a producer blocked in a wait, after its cancel flag was set.

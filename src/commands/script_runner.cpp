@@ -154,12 +154,14 @@ cScriptRunner* scriptRunner(const cEngine& engine) {
   return singleInstance<cScriptRunner>(engine, kScriptRunnerSlot);
 }
 
+bool (*gWhileWaitingForScript)() = nullptr;
+
 int runnerStep(cScriptRunner& runner, CommandDispatch dispatch) {
   const uint32_t now = runner.engine->nowTick;
   if (tickBefore(now, uint32_t(runner.nextTick))) return 0;
   runner.nextTick = int32_t(now + uint32_t(runner.interval));
 
-  if (runner.handle.lockstep) awaitBlockedProducer(*runner.handle.lockstep, now);
+  if (runner.handle.lockstep && !awaitBlockedProducer(*runner.handle.lockstep, now, gWhileWaitingForScript)) return 1;
   runner.stepping = 1;
   bool moreDue = false;
   do {

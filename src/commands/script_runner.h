@@ -31,6 +31,11 @@ struct cRunnerHandle {
 // nothing, run-time errors of the interpreter. The program's exit code reports them.
 extern std::atomic<uint32_t> gScriptErrors;
 
+// Called while a step waits for a script in lock-step that is still computing (a loop that
+// never sleeps holds every frame): the frame loop handles its window's messages there, so the
+// window still closes. False ends the wait and the step drains nothing. Unset: wait on.
+extern bool (*gWhileWaitingForScript)();
+
 struct cScriptRunner {
   cRunnerHandle handle;          // the producer's; closed when the runner is deleted
   cEngine* engine = nullptr;

@@ -66,4 +66,14 @@ TEST(FixedStepCliGl, PacingNeverWaitsForTheFixedClock) {
   EXPECT_EQ(std::system(("timeout 60 " + kRun + "--no-demo --frames 40 --replay " + journal).c_str()), 0);
 }
 
+TEST(FixedStepCliGl, AnInterruptEndsARunWhoseScriptNeverWaits) {
+  // Each frame waits for a script in lock-step until it waits; one that computes for ever holds
+  // the frames, yet Ctrl-C (SDL turns it into a close) must still end the program.
+  const std::string script = scratchPath("spin.ks");
+  std::ofstream(script) << "x = 0;\nwhile (1) { x = x + 1; }\n";
+  const int status = std::system(("timeout -s INT -k 20 2 " + kRun + "--no-demo --frames 100 --script " + script).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 124);  // timed out and then ended by the interrupt; 137 is killed
+}
+
 }  // namespace

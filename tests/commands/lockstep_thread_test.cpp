@@ -97,4 +97,25 @@ TEST(LockstepThread, DeletingTheRunnerReleasesAScriptBlockedInLockstep) {
   }
 }
 
+int gWaitCalls = 0;
+bool stopWaitingOnTheThirdCall() { return ++gWaitCalls < 3; }
+
+TEST(LockstepThread, AFrameWaitingForAScriptThatNeverWaitsCanGiveUp) {
+  resetCommandRing();
+  cEngine engine;
+  ASSERT_TRUE(startScript(engine, compile("scene.a(1); x = 0; while (1) { x = x + 1; }"), 1, true));
+  gLanded.clear();
+  runnerStep(*scriptRunner(engine), recordingDispatch);  // frees the ring for the script's post
+  gWaitCalls = 0;
+  gWhileWaitingForScript = stopWaitingOnTheThirdCall;
+  const auto start = std::chrono::steady_clock::now();
+  runnerStep(*scriptRunner(engine), recordingDispatch);  // the script computes: nothing drained
+  gWhileWaitingForScript = nullptr;
+  EXPECT_EQ(gWaitCalls, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(gLanded.empty());
+  deleteScriptRunner(engine);  // the stop request ends the loop: a hang here fails by timeout
+  EXPECT_EQ(scriptRunner(engine), nullptr);
+}
+
 }  // namespace
