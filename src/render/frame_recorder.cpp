@@ -34,9 +34,6 @@ namespace {
 // Frames waiting for the worker at most: enough to ride out one slow file write, small enough
 // that a recording at 1200x800 holds about 11 MB.
 constexpr int kQueueSlots = 3;
-// libdeflate's fastest level after the Up filter: a fraction of the time the best level takes, so
-// that the worker keeps up with the loop, for files not much larger.
-constexpr int kPngCompressionLevel = 1;
 constexpr int kBytesPerPixel = 4;  // BGRA, as the driver keeps the window
 constexpr int kDirectoryNumberWidth = 5;
 
@@ -550,7 +547,7 @@ bool startRecording(const cRecordTarget& target, const cRecordSettings& settings
   recorder->frameBytes = size_t(settings.width) * size_t(settings.height) * kBytesPerPixel;
   for (cSlot& slot : recorder->slots) slot.pixels.assign(recorder->frameBytes, 0);
   if (target.kind != eRecordKind::Video) {
-    if (!openPngEncoder(recorder->png, settings.width, settings.height, kPngCompressionLevel)) {
+    if (!openPngEncoder(recorder->png, settings.width, settings.height)) {
       error = "cannot make the PNG encoder";
       return false;
     }

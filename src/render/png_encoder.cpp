@@ -1,7 +1,6 @@
 #include "render/png_encoder.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <cstring>
 
@@ -24,7 +23,7 @@ void putBigEndian(uint8_t* out, uint32_t value) {
 size_t closeChunk(uint8_t* out, const char* type, uint32_t length) {
   putBigEndian(out, length);
   std::memcpy(out + 4, type, 4);
-  const uLong crc = crc32(crc32(0, nullptr, 0), out + 4, uInt(length + 4));
+  const uint32_t crc = libdeflate_crc32(0, out + 4, length + 4);
   putBigEndian(out + 8 + length, uint32_t(crc));
   return kChunkFrame + length;
 }
@@ -50,22 +49,21 @@ void filterRow(uint8_t* out, const uint8_t* bgra, const uint8_t* aboveBgra, int 
 
 }  // namespace
 
-bool openPngEncoder(cPngEncoder& encoder, int width, int height, int level) {
+bool openPngEncoder(cPngEncoder& encoder, int width, int height) {
   closePngEncoder(encoder);
   if (width <= 0 || height <= 0) return false;
-  encoder.compressor = libdeflate_alloc_compressor(level);
-  if (!encoder.compressor) return false;
   encoder.width = width;
   encoder.height = height;
   const size_t rowBytes = 1 + size_t(width) * 3;
   encoder.filtered.assign(rowBytes * size_t(height), 0);
-  const size_t bound = libdeflate_zlib_compress_bound(encoder.compressor, encoder.filtered.size());
+  openFrameDeflate(encoder.deflate);
+  const size_t bound = frameDeflateBound(encoder.filtered.size());
   encoder.bytes.assign(sizeof kSignature + kHeaderChunk + kChunkFrame + bound + kChunkFrame, 0);
   return true;
 }
 
 bool encodeBgraFrame(cPngEncoder& encoder, const uint8_t* bgra) {
-  if (!encoder.compressor || !bgra) return false;
+  if (encoder.filtered.empty() || !bgra) return false;
   uint8_t* out = encoder.bytes.data();
   std::memcpy(out, kSignature, sizeof kSignature);
   size_t at = sizeof kSignature;
@@ -89,8 +87,7 @@ bool encodeBgraFrame(cPngEncoder& encoder, const uint8_t* bgra) {
   }
   uint8_t* data = out + at + 8;
   const size_t room = encoder.bytes.size() - at - 2 * kChunkFrame;
-  const size_t packed =
-      libdeflate_zlib_compress(encoder.compressor, encoder.filtered.data(), encoder.filtered.size(), data, room);
+  const size_t packed = frameDeflateZlib(encoder.deflate, encoder.filtered.data(), encoder.filtered.size(), data, room);
   if (packed == 0) return false;
   at += closeChunk(out + at, "IDAT", uint32_t(packed));
   at += closeChunk(out + at, "IEND", 0);
@@ -98,7 +95,4 @@ bool encodeBgraFrame(cPngEncoder& encoder, const uint8_t* bgra) {
   return true;
 }
 
-void closePngEncoder(cPngEncoder& encoder) {
-  if (encoder.compressor) libdeflate_free_compressor(encoder.compressor);
-  encoder = cPngEncoder{};
-}
+void closePngEncoder(cPngEncoder& encoder) { encoder = cPngEncoder{}; }

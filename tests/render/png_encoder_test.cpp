@@ -36,7 +36,7 @@ void expectDecodesTo(const cPngEncoder& encoder, const std::vector<uint8_t>& bgr
 TEST(PngEncoder, FramesDecodeToTheirPixelsInTheirRows) {
   for (const auto& [width, height] : {std::pair{1, 1}, std::pair{7, 5}, std::pair{101, 3}}) {
     cPngEncoder encoder;
-    ASSERT_TRUE(openPngEncoder(encoder, width, height, 1));
+    ASSERT_TRUE(openPngEncoder(encoder, width, height));
     for (int frame = 0; frame < 3; ++frame) {  // the state is reused from one frame to the next
       const std::vector<uint8_t> bgra = testFrame(width, height, frame);
       ASSERT_TRUE(encodeBgraFrame(encoder, bgra.data()));
@@ -49,7 +49,7 @@ TEST(PngEncoder, FramesDecodeToTheirPixelsInTheirRows) {
 TEST(PngEncoder, TheSamePixelsGiveTheSameBytes) {
   const std::vector<uint8_t> a = testFrame(33, 17, 1), b = testFrame(33, 17, 2);
   cPngEncoder encoder;
-  ASSERT_TRUE(openPngEncoder(encoder, 33, 17, 1));
+  ASSERT_TRUE(openPngEncoder(encoder, 33, 17));
   ASSERT_TRUE(encodeBgraFrame(encoder, a.data()));
   const std::vector<uint8_t> first(encoder.bytes.begin(), encoder.bytes.begin() + long(encoder.size));
   ASSERT_TRUE(encodeBgraFrame(encoder, b.data()));
@@ -60,7 +60,7 @@ TEST(PngEncoder, TheSamePixelsGiveTheSameBytes) {
 
 TEST(PngEncoder, NoSizeNoEncoder) {
   cPngEncoder encoder;
-  EXPECT_FALSE(openPngEncoder(encoder, 0, 10, 1));
+  EXPECT_FALSE(openPngEncoder(encoder, 0, 10));
   EXPECT_FALSE(encodeBgraFrame(encoder, nullptr));
 }
 
