@@ -1,9 +1,11 @@
-// Repeatable runs as a user makes them: --fixed-step with --seed gives the same frames on every
-// run (built-in scene and a script over it), a journal replayed ends on the same frame and
+// Repeatable runs as a user makes them: --fixed-step with --seed records the same PNG files on
+// every run (built-in scene and a script over it), a journal replayed ends on the same frame and
 // journals itself line for line, and a bad journal line stops the replay with FILE:LINE.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -28,22 +30,52 @@ std::string readText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(FixedStepCliGl, TheBuiltInSceneGivesTheSameFramesOnEveryRunAndMoves) {
-  const std::string early = scratchPath("fixed_demo_20.png");
-  const std::string late = scratchPath("fixed_demo_40.png");
-  ASSERT_EQ(run("--frames 20 --screenshot " + early), 0);
-  ASSERT_EQ(run("--frames 40 --screenshot " + late), 0);
-  EXPECT_EQ(run("--frames 40 --compare " + late), 0);
-  EXPECT_NE(readText(early), readText(late));  // the scene moves: the comparison could fail
+// A directory made empty for a recording.
+std::string freshDirectory(const std::string& name) {
+  const std::string dir = scratchPath(name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
-TEST(FixedStepCliGl, AScriptAndItsReplayEndOnTheSameFrame) {
+std::string frameFile(const std::string& dir, int frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame_%05d.png", frame);
+  return dir + name;
+}
+
+// Two recordings hold the same numbered files, `frames` of them, byte for byte.
+void expectSameRecordings(const std::string& first, const std::string& second, int frames) {
+  for (int frame = 1; frame <= frames; ++frame) {
+    const std::string a = readText(frameFile(first, frame));
+    ASSERT_FALSE(a.empty()) << frameFile(first, frame);
+    ASSERT_EQ(a, readText(frameFile(second, frame))) << "frame " << frame;
+  }
+  EXPECT_FALSE(std::filesystem::exists(frameFile(first, frames + 1)));
+}
+
+TEST(FixedStepCliGl, TheBuiltInSceneRecordsTheSameFramesOnEveryRunAndMoves) {
+  const std::string first = freshDirectory("fixed_demo_a");
+  const std::string second = freshDirectory("fixed_demo_b");
+  ASSERT_EQ(run("--frames 120 --record " + first), 0);
+  ASSERT_EQ(run("--frames 120 --record " + second), 0);
+  expectSameRecordings(first, second, 120);
+  // The scene moves, so equal sequences say something.
+  EXPECT_NE(readText(frameFile(first, 20)), readText(frameFile(first, 120)));
+}
+
+TEST(FixedStepCliGl, AScriptRecordsTheSameFramesAndItsReplayEndsOnTheSameFrame) {
   const std::string shot = scratchPath("fixed_script.png");
   const std::string journal = scratchPath("fixed_script_journal.txt");
   const std::string again = scratchPath("fixed_replay_journal.txt");
-  ASSERT_EQ(run("--frames 60 --script " + kScript + " --journal " + journal + " --screenshot " + shot + " >/dev/null"), 0);
-  EXPECT_EQ(run("--frames 60 --script " + kScript + " --compare " + shot + " >/dev/null"), 0);
-  EXPECT_EQ(run("--frames 60 --replay " + journal + " --journal " + again + " --compare " + shot), 0);
+  const std::string first = freshDirectory("fixed_script_a");
+  const std::string second = freshDirectory("fixed_script_b");
+  ASSERT_EQ(run("--frames 120 --script " + kScript + " --journal " + journal + " --record " + first +
+                " --screenshot " + shot + " >/dev/null"),
+            0);
+  EXPECT_EQ(run("--frames 120 --script " + kScript + " --record " + second + " >/dev/null"), 0);
+  expectSameRecordings(first, second, 120);
+  EXPECT_EQ(run("--frames 120 --replay " + journal + " --journal " + again + " --compare " + shot), 0);
   const std::string written = readText(journal);
   EXPECT_GT(std::count(written.begin(), written.end(), '\n'), 40) << written;
   EXPECT_EQ(readText(again), written);  // the replay ran the same records at the same frames
