@@ -313,7 +313,7 @@ void writeStored(cBitWriter& writer, const uint8_t* in, size_t size, bool last) 
     const uint16_t length = uint16_t(chunk);
     const uint8_t lengths[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8)};
     std::memcpy(writer.out + writer.at, lengths, 4);
-    std::memcpy(writer.out + writer.at + 4, in + at, chunk);
+    if (chunk > 0) std::memcpy(writer.out + writer.at + 4, in + at, chunk);  // empty input: `in` may be null
     writer.at += 4 + chunk;
     at += chunk;
   } while (at < size);
