@@ -44,9 +44,13 @@ void BM_EmptyFrame(benchmark::State& state) {
     return;
   }
   const bool watching = state.range(0) != 0;
+  char saved[kPathSize];
+  std::snprintf(saved, sizeof saved, "%s", engine->dataPath);
+  std::snprintf(engine->dataPath, kPathSize, "%s", benchDirectory().c_str());  // a directory that exists
   if (watching) startLiveReload(*engine, nullptr, {});
   for (auto _ : state) drawBenchFrame(*engine);
   stopLiveReload();
+  std::snprintf(engine->dataPath, kPathSize, "%s", saved);
 }
 BENCHMARK(BM_EmptyFrame)->Arg(0)->Arg(1)->ArgName("watch");
 
