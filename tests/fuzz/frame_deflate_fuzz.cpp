@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   back.resize(input.size() + 1);
   uLongf unpacked = uLongf(back.size());
   check(uncompress(back.data(), &unpacked, stream.data(), uLong(packed)) == Z_OK);
-  check(unpacked == input.size() && std::memcmp(back.data(), input.data(), input.size()) == 0);
+  check(unpacked == input.size());
+  check(input.empty() || std::memcmp(back.data(), input.data(), input.size()) == 0);
   return 0;
 }
