@@ -32,6 +32,9 @@
 namespace {
 
 constexpr uint32_t kReloadDeadlineMs = 1000;
+// How long a script's first scene may take to show: set-up, not the reload being timed, and slow
+// under the sanitizers on a loaded machine.
+constexpr uint32_t kSceneStartMs = 10000;
 
 // The scene as a script sees it through the status words.
 int32_t status(cEngine& e, const char* word, int position) {
@@ -127,7 +130,7 @@ std::string cubeAt(int x) {
 // scene must not run them first (they would load a ghost cube into position 0 and move it).
 TEST_F(LiveReloadGlTest, TheStoppedScriptsLeftoverCommandsDoNotReachTheNewScene) {
   start("a = load(\"cube\"); object[a].wobble(1); sleep(300); object[a].position(3, 0, 0); b = load(\"cube\");");
-  ASSERT_TRUE(runUntil([&] { return scriptRunner(e) && !scriptRunner(e)->active; }));
+  ASSERT_TRUE(runUntil([&] { return scriptRunner(e) && !scriptRunner(e)->active; }, kSceneStartMs));
   runFor(400);  // the two records after the sleep wait in the ring
   EXPECT_EQ(status(e, "cObjPX", 0), 0);
   save(cubeAt(9));
@@ -139,7 +142,7 @@ TEST_F(LiveReloadGlTest, TheStoppedScriptsLeftoverCommandsDoNotReachTheNewScene)
 
 TEST_F(LiveReloadGlTest, ARewrittenScriptReplacesTheSceneWithinASecond) {
   start(cubeAt(5));
-  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }));
+  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }, kSceneStartMs));
   struct Save {
     const char* how;
     bool byRename;
@@ -157,7 +160,7 @@ TEST_F(LiveReloadGlTest, ARewrittenScriptReplacesTheSceneWithinASecond) {
 
 TEST_F(LiveReloadGlTest, ASaveThatDoesNotParseKeepsTheSceneAndShowsTheErrorUntilTheNextGoodOne) {
   start(cubeAt(5));
-  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }));
+  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }, kSceneStartMs));
   const auto reddish = [](const uint8_t* p) { return p[0] > 120 && p[0] > p[1] + 40; };
   const int band = int(kScreenLineHeight) + 12;  // the error's rows, from the bottom
   EXPECT_EQ(countPixels(0, 0, e.viewWidth, band, reddish), 0);
@@ -185,7 +188,7 @@ TEST_F(LiveReloadGlTest, AChangedImageChangesTheObjectThatUsesItInTheSameTexture
   const int cx = e.viewWidth / 2, cy = e.viewHeight / 2;
   const auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 60 && p[2] < 60; };
   const auto blue = [](const uint8_t* p) { return p[2] > 150 && p[0] < 60 && p[1] < 60; };
-  ASSERT_TRUE(runUntil([&] { return countPixels(cx, cy, 1, 1, red) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return countPixels(cx, cy, 1, 1, red) == 1; }, kSceneStartMs));
   const int entry = findTexture(e, "tint");
   ASSERT_GT(entry, 0);
 
@@ -302,7 +305,7 @@ TEST_F(LiveReloadGlTest, AChangedProgramRedrawsItsObjectUnderTheSameHandleAndABr
     }
     return counts[colour] > 200 && counts[(colour + 1) % 3] == 0 && counts[(colour + 2) % 3] == 0;
   };
-  ASSERT_TRUE(runUntil([&] { return shows(0, Red) && shows(half, Red); }));
+  ASSERT_TRUE(runUntil([&] { return shows(0, Red) && shows(half, Red); }, kSceneStartMs));
   const cObject* left = objectAt(e, 0);
   const cObject* right = objectAt(e, 1);
   ASSERT_TRUE(left && right);
