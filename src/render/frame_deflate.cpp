@@ -24,6 +24,9 @@ constexpr int kDistanceCodes = 3;
 constexpr uint8_t kDistanceLengths[kDistanceCodes] = {1, 0, 1};
 constexpr uint32_t kDistanceCode = 1;  // code 2's bits: canonical order gives code 0 "0", code 2 "1"
 
+// Extra bits of the code-length symbols 16, 17 and 18 (repeat the previous length, short and
+// long runs of zeros).
+constexpr int kRepeatExtra[3] = {2, 3, 7};
 // The order in which a dynamic header lists the code-length code's lengths.
 constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -255,7 +258,6 @@ void buildHeader(cHeader& header, const cHuffman& litLen) {
   while (header.lengthCodeCount > 4 && header.lengthCode.lengths[kCodeLengthOrder[header.lengthCodeCount - 1]] == 0) {
     --header.lengthCodeCount;
   }
-  static constexpr int kRepeatExtra[3] = {2, 3, 7};
   header.bits = 3 + 5 + 5 + 4 + 3 * size_t(header.lengthCodeCount);
   for (int i = 0; i < header.count; ++i) {
     const int symbol = header.symbols[size_t(i)];
@@ -270,7 +272,6 @@ void writeHeader(cBitWriter& writer, const cHeader& header, bool last) {
   putBits(writer, kDistanceCodes - 1, 5);
   putBits(writer, uint32_t(header.lengthCodeCount - 4), 4);
   for (int i = 0; i < header.lengthCodeCount; ++i) putBits(writer, header.lengthCode.lengths[kCodeLengthOrder[i]], 3);
-  static constexpr int kRepeatExtra[3] = {2, 3, 7};
   for (int i = 0; i < header.count; ++i) {
     const int symbol = header.symbols[size_t(i)];
     putBits(writer, header.lengthCode.codes[symbol], header.lengthCode.lengths[symbol]);
