@@ -6,6 +6,8 @@
 #include "app/main_loop.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
+#include "app/startup.h"
+#include "scene/view.h"
 
 cEngine* benchEngine() {
   if (gEngine) return gEngine;

@@ -2,7 +2,7 @@
 // no built-in scene and no swap pacing, texture entry 0 taken, and shut down at exit.
 #pragma once
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // Null when no headless context can be made.
 cEngine* benchEngine();

@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "app/frame_passes.h"
 #include "entities/flares.h"
 #include "bench_engine.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "app/frame_passes.h"
-#include "app/pools.h"
+#include "core/pools.h"
 #include "entities/deform.h"
 #include "entities/keyframer.h"
 #include "scene/object.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "bench_engine.h"
@@ -28,6 +28,7 @@
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

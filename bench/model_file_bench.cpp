@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "scene/geometry.h"
 #include "scene/model_file.h"
 

@@ -24,6 +24,7 @@
 #include "bench_engine.h"
 #include "platform/platform.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

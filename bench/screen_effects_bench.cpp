@@ -15,9 +15,9 @@
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "bench_engine.h"
-#include "render/bloom.h"
-#include "render/blur.h"
-#include "render/glow.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/glow.h"
 #include "render/screen_quad.h"
 #include "scene/object.h"
 

@@ -6,7 +6,7 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "bench_engine.h"
 #include "entities/fluid.h"
 #include "entities/water.h"

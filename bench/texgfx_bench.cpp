@@ -23,9 +23,10 @@
 #include "app/window.h"
 #include "bench_engine.h"
 #include "render/gl_extensions.h"
-#include "render/texgfx.h"
+#include "effects/texgfx.h"
 #include "render/textures.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

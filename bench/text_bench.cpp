@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "app/overlays.h"
-#include "app/text.h"
+#include "render/text.h"
 #include "bench_engine.h"
 #include "render/gl_extensions.h"
 #include "scene/object.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/data_paths.h"
-#include "app/log.h"
-#include "app/engine.h"
+#include "core/data_paths.h"
+#include "core/log.h"
+#include "core/engine.h"
 #include "app/live_reload.h"
 #include "app/main_loop.h"
 #include "commands/journal.h"
@@ -22,6 +22,8 @@
 #include "render/screenshot.h"
 #include "script/console_statements.h"
 #include "script/script_thread.h"
+#include "core/engine_clock.h"
+#include "app/console.h"
 
 namespace {
 
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
   }
 
   gRunControl.frameLimit = options.frames;
-  gRunControl.fixedStepMs = options.fixedStepMs;
+  gEngineClock.fixedStepMs = options.fixedStepMs;
   if (!startupEngine(options.startup)) {
     logMessage("kalvero: start-up failed: %s", platformError());
     shutdownEngine();
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
     cRecordSettings settings;
     settings.width = gEngine->viewWidth;
     settings.height = gEngine->viewHeight;
-    settings.frameRate = recordingFrameRate(gRunControl.fixedStepMs);
+    settings.frameRate = recordingFrameRate(gEngineClock.fixedStepMs);
     settings.frameLimit = options.frames;
     settings.progress = ::isatty(STDOUT_FILENO) != 0;
     if (!startRecording(recordTarget, settings, error)) {
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
   } else if (!options.replay.empty()) {
     gRunControl.countFromScriptStart = startReplay(*gEngine, journal) ? 1 : 0;
   }
-  installConsoleInterpreter();
+  gConsole.submit = submitConsoleLine;
   int exitCode = runMainLoop();
   stopLiveReload();
   const bool recorded = finishRecording();

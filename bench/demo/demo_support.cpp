@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
+#include "app/startup.h"
 
 std::atomic<uint64_t> gAllocations{0};
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "app/engine.h"
+#include "core/engine.h"
+#include "app/startup.h"
 
 extern std::atomic<uint64_t> gAllocations;
 

@@ -17,14 +17,16 @@
 #include <vector>
 
 #include "demo_support.h"
-#include "app/engine.h"
+#include "core/engine.h"
 #include "app/frame_passes.h"
 #include "app/input.h"
 #include "app/main_loop.h"
 #include "platform/platform.h"
 #include "render/frame_recorder.h"
 #include "render/gl_extensions.h"
-#include "render/light_scatter.h"
+#include "effects/light_scatter.h"
+#include "app/startup.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/engine.h"
+#include "app/startup.h"
 
 struct cCommandLine {
   cStartupOptions startup;

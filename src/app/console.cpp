@@ -1,5 +1,5 @@
-// The console: line editing and history on the main thread, the scrollback under a lock (the
-// interpreter's thread writes into it), and the 2D pass that shows both. Running a line is the
+// The console: line editing and history on the main thread, and the 2D pass that shows them with
+// the scrollback (core/console_output.h, which the interpreter's thread writes into). Running a line is the
 // submit function's business; see script/console_statements.h for the one the program installs.
 #include "app/console.h"
 
@@ -7,11 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
-#include "app/data_paths.h"
+#include "core/data_paths.h"
 #include "app/overlays.h"
-#include "app/text.h"
+#include "render/text.h"
 
 cConsole gConsole;
 
@@ -35,24 +34,9 @@ constexpr float kMargin = 8.0f;
 constexpr float kBandShare = 0.4f;     // the band covers at most this much of the view's height
 constexpr const char* kPrompt = "> ";
 
-std::mutex outputMutex;
-std::vector<std::string> output;  // oldest first, at most kConsoleOutputLines
-
 // The lines the console draws, copied out of the scrollback so that no lock is held while GL
 // runs (the driver takes locks of its own). Main thread only.
 char shownLines[kConsoleOutputLines][kConsoleLineBytes];
-
-// Copies the newest `room` lines (at most) into shownLines, oldest first; returns how many.
-int copyNewestOutput(int room) {
-  std::lock_guard<std::mutex> lock(outputMutex);
-  int count = room < 0 ? 0 : (int(output.size()) < room ? int(output.size()) : room);
-  if (count > int(kConsoleOutputLines)) count = int(kConsoleOutputLines);
-  for (int i = 0; i < count; ++i) {
-    const std::string& text = output[output.size() - size_t(count) + size_t(i)];
-    std::snprintf(shownLines[i], kConsoleLineBytes, "%s", text.c_str());
-  }
-  return count;
-}
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
@@ -72,13 +56,6 @@ void removeBytes(cConsoleLine& line, int32_t at, int32_t count) {
 void browseTo(cConsoleHistory& history, cConsoleLine& line, int32_t entry) {
   history.browse = entry;
   lineSet(line, entry < 0 ? history.draft.c_str() : history.entries[size_t(entry)].c_str());
-}
-
-// Output lines are kept whole up to the editor's size, so a long error stays readable there.
-void appendOutput(const char* text) {
-  std::lock_guard<std::mutex> lock(outputMutex);
-  if (output.size() >= kConsoleOutputLines) output.erase(output.begin());
-  output.emplace_back(text, strnlen(text, kConsoleLineBytes - 1));
 }
 
 bool isBlank(const char* text) {
@@ -287,18 +264,6 @@ void consoleEnter(cEngine& engine) {
   }
 }
 
-void consoleOutput(const char* text) { appendOutput(text ? text : ""); }
-
-std::vector<std::string> consoleOutputLines() {
-  std::lock_guard<std::mutex> lock(outputMutex);
-  return output;
-}
-
-void clearConsoleOutput() {
-  std::lock_guard<std::mutex> lock(outputMutex);
-  output.clear();
-}
-
 void drawConsole(cEngine& engine) {
   if (!gConsole.open) return;
   glDisable(GL_LIGHTING);
@@ -307,7 +272,7 @@ void drawConsole(cEngine& engine) {
 
   const float bottom = float(engine.viewHeight);
   const int room = int((bottom * kBandShare) / kLineHeight) - 1;  // output lines above the edit line
-  const int shown = copyNewestOutput(room);
+  const int shown = copyNewestConsoleOutput(shownLines, room);
   const float top = bottom - float(shown + 1) * kLineHeight - kMargin;
   drawDarkBand(engine, top, bottom, 0.7f);
   for (int i = 0; i < shown; ++i) {

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/console_output.h"
+#include "core/engine.h"
 #include "platform/platform.h"
 
 constexpr int32_t kConsoleKey = 192;              // backquote (the key below Escape)
-constexpr size_t kConsoleLineBytes = 240;         // the edited line, terminator included
 constexpr size_t kConsoleHistoryLines = 200;      // kept in memory and in the file
-constexpr size_t kConsoleOutputLines = 100;       // scrollback
 constexpr const char* kConsoleHistoryName = "console_history";  // ".txt" in the data directory
 
 // ---- line editor ----
@@ -59,7 +58,7 @@ bool saveHistory(const cConsoleHistory& history, const char* path);
 
 // ---- the console ----
 // Hands a line to the interpreter; what it prints and its errors come back through
-// consoleOutput, from any thread.
+// consoleOutput (core/console_output.h), from any thread.
 using ConsoleSubmit = void (*)(cEngine& engine, const char* line);
 
 struct cConsole {
@@ -82,13 +81,6 @@ void closeConsole();
 // Runs the line being edited: into the history (and its file), echoed to the output as
 // "> line", then to the submit function. A blank line does nothing.
 void consoleEnter(cEngine& engine);
-
-// Appends one output line (cut at kConsoleLineBytes). Thread-safe: the interpreter's thread
-// reports through it.
-void consoleOutput(const char* text);
-// The scrollback, oldest first (a copy, for tests and tools).
-std::vector<std::string> consoleOutputLines();
-void clearConsoleOutput();
 
 // The console's 2D pass: a dark band at the bottom of the view with the output lines above the
 // edited line and its cursor, in the engine's font. Nothing when closed. Leaves lighting and fog

@@ -8,16 +8,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/camera.h"
-#include "app/pools.h"
+#include "scene/camera.h"
+#include "core/pools.h"
 #include "app/window.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
 #include "physics/physics.h"
-#include "render/light_scatter.h"
+#include "effects/light_scatter.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // inside an invisible box, and light scattering towards the light. The camera orbits on drag.
 #pragma once
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // Builds the scene straight into the engine, in a fixed order. Asteroid placement and impulses
 // come from the C random generator, so a fixed --seed repeats the field. Missing data files

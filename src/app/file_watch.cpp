@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/log.h"
+#include "core/log.h"
 
 namespace {
 

@@ -12,39 +12,19 @@
 #include "entities/particles.h"
 #include "entities/skybox.h"
 #include "entities/water.h"
-#include "render/bloom.h"
-#include "render/blur.h"
-#include "render/csg.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/csg.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
-#include "render/glow.h"
-#include "render/light_scatter.h"
-#include "render/shadows.h"
-#include "render/texgfx.h"
-#include "scene/frustum.h"
+#include "effects/glow.h"
+#include "effects/light_scatter.h"
+#include "effects/shadows.h"
+#include "effects/texgfx.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
-
-namespace {
-
-void loadViewTransform(cEngine& engine, const int viewport[4], float translateX, float eyeTurn) {
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  glScalef(engine.viewScale[0], engine.viewScale[1], engine.viewScale[2]);
-  glRotatef(engine.viewRotate[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(engine.viewRotate[1], 0.0f, 1.0f, 0.0f);
-  glRotatef(engine.viewRotate[2], 0.0f, 0.0f, 1.0f);
-  glTranslatef(translateX, engine.viewTranslate[1], engine.viewTranslate[2]);
-  if (eyeTurn != 0.0f) glRotatef(eyeTurn, 0.0f, 1.0f, 0.0f);
-  glGetFloatv(GL_MODELVIEW_MATRIX, engine.modelview);
-  glGetIntegerv(GL_VIEWPORT, engine.viewport);
-  extractFrustum(engine);
-  engine.viewChanged = 0;
-}
-
-}  // namespace
+#include "scene/view.h"
 
 void updateEntities(cEngine& engine) {
   for (int i = 0; i < engine.framerCount; ++i) {
@@ -89,23 +69,6 @@ void drawPrePasses(cEngine& engine) {
 
 void drawAfterClearPasses(cEngine& engine) {
   if (cBlur* blur = blurEffect(engine)) blurBackground(*blur);
-}
-
-void setupMonoView(cEngine& engine) {
-  const int viewport[4] = {0, 0, engine.viewWidth, engine.viewHeight};
-  loadViewTransform(engine, viewport, engine.viewTranslate[0], 0.0f);
-}
-
-void setupFirstEyeView(cEngine& engine) {
-  const int half = int(engine.viewWidth * 0.5f);
-  const int viewport[4] = {half, 0, half, engine.viewHeight};
-  loadViewTransform(engine, viewport, engine.viewTranslate[0] - engine.eyeSeparation, -engine.eyeAngle);
-}
-
-void setupSecondEyeView(cEngine& engine) {
-  const int half = int(engine.viewWidth * 0.5f);
-  const int viewport[4] = {0, 0, half, engine.viewHeight};
-  loadViewTransform(engine, viewport, engine.viewTranslate[0] + engine.eyeSeparation, engine.eyeAngle);
 }
 
 void drawOpaquePass(cEngine& engine) {
@@ -162,17 +125,6 @@ void drawTransparentPass(cEngine& engine) {
   setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   setCapability(GL_DEPTH_TEST, true);
   endStateTracking();
-}
-
-void drawOffscreenScene(cEngine& engine) {
-  setDepthWrite(true);  // glClear obeys the depth mask
-  flushTrackedState();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  setupMonoView(engine);
-  engine.offscreenPass = 1;
-  drawOpaquePass(engine);
-  drawTransparentPass(engine);
-  engine.offscreenPass = 0;
 }
 
 void drawFinalPasses(cEngine& engine) {

@@ -6,12 +6,13 @@
 
 #include <cmath>
 
-#include "app/camera.h"
+#include "scene/camera.h"
 #include "app/console.h"
 #include "app/window.h"
 #include "commands/scene_commands.h"
 #include "render/screenshot.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "platform/platform.h"
 
 // Handles one message; returns 1 for a close message, else 0 (nothing else needs a result).

@@ -9,19 +9,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "app/engine.h"
-
-// How a script is read and started: the interpreter lives above the engine library.
-struct cScriptReloadHooks {
-  void* context = nullptr;
-  // Reads and parses the file and keeps the result; false with "FILE:LINE:COLUMN: message" (or a
-  // read error) in `error`.
-  bool (*parse)(void* context, const char* path, std::string& error) = nullptr;
-  // Starts what the last successful parse kept; false when it cannot (a runner still exists).
-  bool (*start)(void* context, cEngine& engine) = nullptr;
-};
+#include "core/engine.h"
+#include "script/script_thread.h"
 
 // Starts watching the script (null or "" for none: then only data files are watched) and every
 // data directory. False with one log line when the kernel gives no notification queue.

@@ -9,8 +9,8 @@
 #include "app/input.h"
 #include "app/live_reload.h"
 #include "app/overlays.h"
-#include "app/screen_fade.h"
-#include "app/ticks.h"
+#include "effects/screen_fade.h"
+#include "core/ticks.h"
 #include "commands/script_runner.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
@@ -18,6 +18,8 @@
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "scene/object.h"
+#include "core/engine_clock.h"
+#include "scene/view.h"
 
 cRunControl gRunControl;
 
@@ -91,11 +93,6 @@ int runMainLoop() {
   return 0;
 }
 
-uint32_t engineClockNow() {
-  if (gRunControl.fixedStepMs <= 0) return tickCount();
-  return gRunControl.frameNumber * uint32_t(gRunControl.fixedStepMs);
-}
-
 bool frameDue(const cEngine& engine) {
   return !tickBefore(engine.nowTick, engine.lastFrameTick + uint32_t(engine.frameInterval));
 }
@@ -110,7 +107,7 @@ int beginFrame(cEngine& engine) {
   stepLiveReload(engine);
   updateEntities(engine);
   // Under a fixed step the clock moves only when a frame is presented: every pass is a frame.
-  if (gRunControl.fixedStepMs <= 0 && !frameDue(engine)) {
+  if (gEngineClock.fixedStepMs <= 0 && !frameDue(engine)) {
     sleepMilliseconds(10);
     return 0;
   }
@@ -144,7 +141,7 @@ void presentFrame(cEngine& engine) {
   }
   updateFrameStatistics(engine);
   updateFramePacing(engine);
-  gRunControl.frameNumber += 1;
+  gEngineClock.frameNumber += 1;
 }
 
 void updateFrameStatistics(cEngine& engine) {

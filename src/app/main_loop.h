@@ -5,23 +5,16 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // What the command line asks of the loop beyond the engine's own state.
 struct cRunControl {
   int32_t frameLimit = 0;       // stop after this many presented frames; 0 = no limit
   int32_t framesPresented = 0;
   uint8_t countFromScriptStart = 0;  // with a script, frames count once it has started
-  int32_t fixedStepMs = 0;      // engine ms per presented frame instead of the wall clock; 0 = off
-  uint32_t frameNumber = 0;     // frames presented since start-up: the frame being made
 };
 
 extern cRunControl gRunControl;
-
-// The engine clock: the wall-clock tick, or under a fixed step the engine time of the frame
-// being made (frameNumber x fixedStepMs, so the first frame is at 0). beginFrame copies it into
-// nowTick; code that reads the time later in a frame reads it here, never the wall clock.
-uint32_t engineClockNow();
 
 // Runs passes while the engine is running; returns the exit code 0.
 int runMainLoop();

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/text.h"
+#include "render/text.h"
 #include "bake/radiosity.h"
 #include "entities/keyframer.h"
 #include "render/screen_quad.h"

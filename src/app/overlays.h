@@ -3,7 +3,7 @@
 // vertex and triangle labels). Text itself is text.h's; the frame calls these from presentFrame.
 #pragma once
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // The pixel-aligned 2D pass that text overlays draw in: depth test, culling and depth writes off,
 // texturing and blending on, both matrices pushed and the projection set to y downward in pixels

@@ -1,5 +1,5 @@
-// Window and context set-up over the platform layer, extension detection, and the projection,
-// viewport and fog state. The multisample probe of a classic WGL start-up becomes a retry:
+// Window and context set-up over the platform layer and extension detection; the projection,
+// viewport and fog it starts with are scene/view.h. The multisample probe of a classic WGL start-up becomes a retry:
 // the platform asks for multisample buffers and falls back to a plain format.
 #include "app/window.h"
 
@@ -9,13 +9,13 @@
 
 #include <cstring>
 
-#include "app/camera.h"
-#include "app/log.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "render/text.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/programs.h"
 #include "render/textures.h"
+#include "scene/view.h"
 
 namespace {
 
@@ -43,21 +43,6 @@ void setInitialGlState() {
   glEnable(GL_AUTO_NORMAL);
   glEnable(GL_NORMALIZE);
   glLineWidth(1.0f);
-}
-
-// A view without area (a minimised window) has no aspect ratio: the last projection stays until
-// the window has a size again.
-bool viewHasArea(const cEngine& engine) { return engine.viewWidth > 0 && engine.viewHeight > 0; }
-
-// aspect 0: the view's width over its height.
-void loadPerspective(const cEngine& engine, float aspect) {
-  if (!viewHasArea(engine)) return;
-  if (aspect == 0.0f) aspect = float(engine.viewWidth) / float(engine.viewHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(engine.fov, aspect, engine.nearClip, engine.farClip);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
 }
 
 }  // namespace
@@ -192,73 +177,4 @@ int detectExtensionsFrom(cEngine& engine, const char* extensions) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
   if (engine.textureSizeLimit > maxTextureSize) engine.textureSizeLimit = int16_t(maxTextureSize);
   return 1;
-}
-
-void setProjection(cEngine& engine, float nearDistance, float farDistance, float fieldOfView) {
-  engine.fov = fieldOfView == 0.0f ? 60.0f : fieldOfView;
-  engine.nearClip = nearDistance < 1.0f ? 1.0f : nearDistance;
-  engine.farClip = farDistance;
-  loadPerspective(engine, 0.0f);
-  markViewChanged(engine);
-}
-
-void resizeView(cEngine& engine, int width, int height, float aspect) {
-  if (!engine.glContext) return;
-  makeContextCurrent(engine.deviceContext, engine.glContext);
-  if (width >= 0 && height >= 0) {
-    engine.viewWidth = int16_t(width > INT16_MAX ? INT16_MAX : width);
-    engine.viewHeight = int16_t(height > INT16_MAX ? INT16_MAX : height);
-  } else if (!engine.fullscreen) {
-    int clientWidth = 0, clientHeight = 0;
-    windowClientSize(engine.window, &clientWidth, &clientHeight);
-    engine.viewWidth = int16_t(clientWidth);
-    engine.viewHeight = int16_t(clientHeight);
-  }
-  glViewport(0, 0, engine.viewWidth, engine.viewHeight);
-  if (engine.orthoProjection && viewHasArea(engine)) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, engine.viewWidth, engine.viewHeight, 0, engine.nearClip, engine.farClip);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-  } else if (!engine.orthoProjection) {
-    loadPerspective(engine, aspect);
-  }
-  glGetIntegerv(GL_VIEWPORT, engine.viewport);
-  markViewChanged(engine);
-}
-
-int applyFog(cEngine& engine) {
-  setProjection(engine, engine.nearClip, engine.farClip, engine.fov);
-  if (engine.fogStart == engine.fogEnd) {
-    engine.fogEnabled = 0;
-    glDisable(GL_FOG);
-  } else {
-    engine.fogEnabled = 1;
-    const float fogColor[4] = {engine.clearColor[0], engine.clearColor[1], engine.clearColor[2], 0.0f};
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogf(GL_FOG_START, engine.fogStart);
-    glFogf(GL_FOG_END, engine.fogEnd);
-    glFogf(GL_FOG_DENSITY, 0.035f);
-    glFogfv(GL_FOG_COLOR, fogColor);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glEnable(GL_FOG);
-  }
-  glClearColor(engine.clearColor[0], engine.clearColor[1], engine.clearColor[2], 0.0f);
-  glClearStencil(0);
-  return 1;
-}
-
-void setFogColor(cEngine& engine, float red, float green, float blue) {
-  setClearColor(engine, red, green, blue, 0.0f);
-}
-
-void setClearColor(cEngine& engine, float red, float green, float blue, float alpha) {
-  engine.clearColor[0] = red;
-  engine.clearColor[1] = green;
-  engine.clearColor[2] = blue;
-  engine.clearColor[3] = alpha;
-  glDrawBuffer(GL_BACK);
-  glClearColor(red, green, blue, alpha);
-  if (engine.fogEnabled) applyFog(engine);
 }

@@ -1,11 +1,11 @@
 // The window and its GL context: creation with the pixel format the engine needs, the initial
-// GL state, extension detection and capability flags, and the projection, viewport and fog
-// operations that start-up, resizing and scene commands share.
+// GL state, extension detection and capability flags. The projection, viewport and fog that
+// start-up sets are scene/view.h.
 #pragma once
 
 #include <cstdint>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 struct cWindowGeometry {
   int16_t top = 140;
@@ -27,11 +27,3 @@ bool anisotropyTooCostlyOn(const char* renderer);
 // Shadow volumes and CSG count in the stencil buffer: a context with no stencil bits switches
 // `stencilEffects` off and says so in the log.
 void applyStencilBits(cEngine& engine, int bits);
-
-void setProjection(cEngine& engine, float nearDistance, float farDistance, float fieldOfView);
-// width or height below 0: take the window's client size (kept as is in full screen);
-// aspect 0: viewWidth / viewHeight.
-void resizeView(cEngine& engine, int width, int height, float aspect);
-int applyFog(cEngine& engine);
-void setFogColor(cEngine& engine, float red, float green, float blue);
-void setClearColor(cEngine& engine, float red, float green, float blue, float alpha);

@@ -23,13 +23,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/data_paths.h"
-#include "app/frame_passes.h"
-#include "app/log.h"
-#include "app/main_loop.h"
-#include "app/number.h"
-#include "app/pools.h"
-#include "app/window.h"
+#include "core/data_paths.h"
+#include "core/hooks.h"
+#include "core/log.h"
+#include "core/engine_clock.h"
+#include "core/number.h"
+#include "core/pools.h"
+#include "scene/view.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
@@ -302,8 +302,7 @@ void renderHemisphereView(cRad& rad, const cSampleView& view) {
   glGetIntegerv(GL_VIEWPORT, engine.viewport);
   extractFrustum(engine);
   engine.viewChanged = 0;
-  drawOpaquePass(engine);
-  drawTransparentPass(engine);
+  drawScenePasses(engine);
   engine.offscreenPass = 0;
   flushTrackedState();
   if (rad.lambertTexture != 0 && rad.quadList != 0) {
@@ -795,7 +794,7 @@ void bakeFrameSlice(cEngine& engine) {
   if (!rad || !rad->baking) return;
   // On a fixed engine step a slice is a fixed number of views, so a bake spans the same frames
   // on every run; otherwise it is about sliceBudgetMs of work.
-  if (gRunControl.fixedStepMs > 0) {
+  if (gEngineClock.fixedStepMs > 0) {
     runBakeSlice(*rad, 0, kFixedStepSliceViews);
   } else {
     runBakeSlice(*rad, rad->sliceBudgetMs);

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "bake/lightmap_atlas.h"
-#include "commands/dispatcher.h"
-#include "render/texture.h"
+#include "core/command_table.h"
+#include "core/texture.h"
 
 struct cObject;
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file_bytes.h"
-#include "app/log.h"
-#include "app/main_loop.h"
+#include "core/file_bytes.h"
+#include "core/log.h"
+#include "core/engine_clock.h"
 #include "commands/script_runner.h"
 
 namespace {
@@ -228,7 +228,7 @@ bool feedReplay(void* owner) {
   cReplay& replay = *static_cast<cReplay*>(owner);
   if (replay.finished.load(std::memory_order_relaxed)) return false;
   const cJournal& journal = *replay.journal;
-  const uint32_t frame = gRunControl.frameNumber;
+  const uint32_t frame = gEngineClock.frameNumber;
   while (replay.next < journal.records.size()) {
     const cJournalRecord& record = journal.records[replay.next];
     if (record.frame > frame) return false;
@@ -278,7 +278,7 @@ bool closeJournal() {
 void journalCommand(int kind, const char* name, const cCommandValues& values) {
   if (!gJournal.file) return;
   char line[kLineBytes];
-  const size_t length = formatJournalLine(line, sizeof(line), gRunControl.frameNumber, kind, name, values);
+  const size_t length = formatJournalLine(line, sizeof(line), gEngineClock.frameNumber, kind, name, values);
   if (std::fwrite(line, 1, length, gJournal.file) != length || std::fflush(gJournal.file) != 0) {
     logMessage("kalvero: cannot write the journal %s: %s; it ends here", gJournal.path.c_str(), std::strerror(errno));
     std::fclose(gJournal.file);

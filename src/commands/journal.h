@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "commands/command_queue.h"
 #include "commands/dispatcher.h"
 

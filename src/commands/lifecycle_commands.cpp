@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/camera.h"
-#include "app/data_paths.h"
-#include "app/log.h"
-#include "app/number.h"
-#include "app/pools.h"
-#include "app/text.h"
+#include "scene/camera.h"
+#include "core/data_paths.h"
+#include "core/log.h"
+#include "core/number.h"
+#include "core/pools.h"
+#include "render/text.h"
 #include "bake/radiosity.h"
+#include "commands/script_runner.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
 #include "entities/fluid.h"
@@ -21,14 +22,15 @@
 #include "entities/particles.h"
 #include "entities/skybox.h"
 #include "entities/water.h"
-#include "render/bloom.h"
-#include "render/blur.h"
-#include "render/csg.h"
-#include "render/effect_passes.h"
-#include "render/glow.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/csg.h"
+#include "effects/effect_passes.h"
+#include "effects/glow.h"
+#include "effects/light_scatter.h"
 #include "render/programs.h"
-#include "render/shadows.h"
-#include "render/texgfx.h"
+#include "effects/shadows.h"
+#include "effects/texgfx.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -147,6 +149,10 @@ int runTable(const cCommandWord<LifecycleCommand> (&table)[N], const cCommandTar
   return 0;
 }
 
+void resetPoolCounters(cEngine& engine) {
+  for (int k = 0; k < kPoolKindCount; ++k) engine.*poolRange(PoolKind(k)).counter = 0;
+}
+
 }  // namespace
 
 LoadedFileKind probeDataFile(const cEngine& engine, const char* name) {
@@ -186,4 +192,35 @@ int newCommands(const cCommandTarget& target, const char* name, const cCommandVa
 
 int statusCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
   return runTable(kStatusQueries, target, name, values, result);
+}
+
+int deleteAllEntities() {
+  cEngine& engine = *gEngine;
+  deleteBaker(engine);  // first: it puts the objects' texture slots back and saves them
+  deleteSkybox(engine);
+  deleteBlur(engine);
+  deleteGlow(engine);
+  deleteBloom(engine);
+  deleteLightScatter(engine);
+  deleteScriptRunner(engine);
+  deleteAllTexgfx(engine);
+  deleteAllFlares(engine);
+  deleteAllParticles(engine);
+  deleteAllDeforms(engine);
+  deleteAllWaters(engine);
+  deleteAllFluids(engine);
+  deleteAllShadows(engine);
+  deleteAllCsgs(engine);  // before the objects: it clears their CSG flags
+  for (int position = 0; position < poolRange(PoolKind::Object).capacity; ++position) {
+    if (objectAt(engine, position)) deleteObject(engine, position);
+  }
+  deleteAllFramers(engine);
+  deleteAllLights(engine);
+  resetPoolCounters(engine);
+  freeFontTables(engine);
+  if (engine.fontTexture != 0) deleteTexture(engine, engine.fontTexture);
+  if (engine.envCubeMap != 0) deleteTexture(engine, engine.envCubeMap);
+  engine.fontTexture = 0;
+  engine.envCubeMap = 0;
+  return 1;
 }

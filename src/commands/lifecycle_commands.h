@@ -1,6 +1,7 @@
 // Dispatcher kinds 50 to 53: load a file by base name (what it becomes depends on which file
 // exists), create an entity by class name, delete one or all, and read engine state back. The
-// record's name holds a file, class or query name; the result carries the answer.
+// record's name holds a file, class or query name; the result carries the answer. Delete-all
+// lives here too: "delete all", "cleanup", a reloaded script and shutdown share it.
 #pragma once
 
 #include <string>
@@ -17,3 +18,6 @@ enum class LoadedFileKind { None, Model, Image, ArbProgram, GlslShader };
 LoadedFileKind probeDataFile(const cEngine& engine, const char* name);
 // Why load found nothing for `name`: "no file named NAME in DIR (tried .gfx, .3ds, ...)".
 std::string describeLoadMiss(const cEngine& engine, const char* name);
+
+// Deletes every entity of every kind and every single-instance object, in the fixed order.
+int deleteAllEntities();

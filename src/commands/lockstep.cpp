@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/log.h"
-#include "app/ticks.h"
+#include "core/log.h"
+#include "core/ticks.h"
 #include "commands/command_queue.h"
 
 namespace {

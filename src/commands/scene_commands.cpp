@@ -3,13 +3,14 @@
 
 #include <cstring>
 
-#include "app/camera.h"
-#include "app/number.h"
-#include "app/screen_fade.h"
-#include "app/window.h"
+#include "scene/camera.h"
+#include "core/number.h"
+#include "effects/screen_fade.h"
+#include "scene/view.h"
 #include "render/programs.h"
 #include "render/screenshot.h"
 #include "render/textures.h"
+#include "commands/lifecycle_commands.h"
 #include "scene/object.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <thread>
 
-#include "app/console.h"
-#include "app/log.h"
-#include "app/pools.h"
-#include "app/ticks.h"
+#include "core/console_output.h"
+#include "core/log.h"
+#include "core/pools.h"
+#include "core/ticks.h"
 #include "bake/radiosity.h"
 #include "commands/lifecycle_commands.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "commands/command_queue.h"
 #include "commands/dispatcher.h"
 #include "commands/lockstep.h"

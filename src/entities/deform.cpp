@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "app/log.h"
-#include "app/number.h"
-#include "app/pools.h"
-#include "app/ticks.h"
+#include "core/log.h"
+#include "core/number.h"
+#include "core/pools.h"
+#include "core/ticks.h"
 #include "scene/object.h"
 
 namespace {

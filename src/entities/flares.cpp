@@ -17,10 +17,10 @@
 #include <iterator>
 #include <span>
 
-#include "app/main_loop.h"
-#include "app/number.h"
-#include "app/pools.h"
-#include "app/ticks.h"
+#include "core/engine_clock.h"
+#include "core/number.h"
+#include "core/pools.h"
+#include "core/ticks.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
 #include "render/screen_quad.h"

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
-#include "commands/dispatcher.h"
-#include "render/texture.h"
+#include "core/engine.h"
+#include "core/command_table.h"
+#include "core/texture.h"
 
 constexpr int kFlareListSize = 999;   // textures, flare points, fade levels and offsets per flare
 constexpr int kFlareFadeFull = 255;   // fade level of a fully visible point

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/engine.h"
-#include "commands/dispatcher.h"
+#include "core/engine.h"
+#include "core/command_table.h"
 
 struct cFluidCell {
   float cellVelocity = 0.0f;

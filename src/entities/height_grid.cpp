@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "render/gl_extensions.h"
 
 namespace {

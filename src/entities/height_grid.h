@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "scene/object.h"
 
 constexpr int kMinGridSide = 3;  // the smallest grid with an inner vertex

@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/camera.h"
-#include "app/log.h"
-#include "app/number.h"
-#include "app/pools.h"
-#include "app/text.h"
-#include "app/ticks.h"
+#include "scene/camera.h"
+#include "core/log.h"
+#include "core/number.h"
+#include "core/pools.h"
+#include "render/text.h"
+#include "core/ticks.h"
 #include "scene/object.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/number.h"
-#include "app/pools.h"
-#include "app/ticks.h"
+#include "core/number.h"
+#include "core/pools.h"
+#include "core/ticks.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "scene/frustum.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/engine.h"
-#include "commands/dispatcher.h"
-#include "render/texture.h"
+#include "core/engine.h"
+#include "core/command_table.h"
+#include "core/texture.h"
 
 constexpr int kEmitPointCapacity = 999;  // at most 998 are used
 constexpr int kDefaultParticleTotal = 50;

@@ -5,8 +5,8 @@
 
 #include <GL/gl.h>
 
-#include "app/number.h"
-#include "app/pools.h"
+#include "core/number.h"
+#include "core/pools.h"
 #include "render/gl_state.h"
 #include "render/textures.h"
 

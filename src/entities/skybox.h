@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
-#include "commands/dispatcher.h"
-#include "render/texture.h"
+#include "core/engine.h"
+#include "core/command_table.h"
+#include "core/texture.h"
 
 struct cSkybox {
   uint8_t active = 0;                          // drawn only while set

@@ -15,10 +15,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/log.h"
-#include "app/number.h"
-#include "app/pools.h"
-#include "app/ticks.h"
+#include "core/log.h"
+#include "core/number.h"
+#include "core/pools.h"
+#include "core/ticks.h"
 #include "entities/height_grid.h"
 #include "scene/object.h"
 

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-#include "app/main_loop.h"
+#include "core/engine_clock.h"
+#include "core/hooks.h"
 #include "scene/object.h"
 
 cPhysicsClock gPhysicsClock;
@@ -97,6 +98,9 @@ void initPhysics(cEngine& engine, float gravityX, float gravityY, float gravityZ
   engine.dynamicsWorld = new btDiscreteDynamicsWorld(engine.dispatcher, engine.broadphase, engine.solver,
                                                      engine.collisionConfiguration);
   engine.dynamicsWorld->setGravity(btVector3(gravityX, gravityY, gravityZ));
+  // The scene reaches the bodies of its objects through these (it sits below the physics).
+  gRigidBodyHooks.syncObjectFromBody = syncObjectFromBody;
+  gRigidBodyHooks.releaseRigidBody = releaseRigidBody;
 }
 
 void stepPhysics(cEngine& engine) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 struct cObject;
 
@@ -15,7 +15,8 @@ enum RigidShape : int {
   kRigidConvexHull = 4,  // every vertex of every mesh group; the scale is not applied
 };
 
-// Creates the collision configuration, dispatcher, broadphase, solver and world, and sets gravity.
+// Creates the collision configuration, dispatcher, broadphase, solver and world, sets gravity and
+// installs the rigid-body hooks the scene calls (core/hooks.h).
 void initPhysics(cEngine& engine, float gravityX, float gravityY, float gravityZ);
 // Advances the world by the engine-clock time since the previous step, at most one 1/60 s sub-step.
 void stepPhysics(cEngine& engine);

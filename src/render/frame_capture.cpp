@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "render/image_decode.h"
 
 void captureBackBuffer(cFrameCapture& capture, int width, int height) {

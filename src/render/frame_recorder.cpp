@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
-#include "app/progress_line.h"
+#include "core/log.h"
+#include "core/progress_line.h"
 #include "render/gl_extensions.h"
 #include "render/png_encoder.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 enum class eRecordKind : uint8_t {
   None,

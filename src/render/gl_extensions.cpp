@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/platform.h"
 
 namespace ext {

@@ -13,9 +13,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/data_paths.h"
-#include "app/file_bytes.h"
-#include "app/log.h"
+#include "core/data_paths.h"
+#include "core/file_bytes.h"
+#include "core/log.h"
 #include "render/gl_extensions.h"
 
 // ---- built-in texts: kept byte for byte, blanks and tabs included ----

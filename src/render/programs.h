@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // Program files larger than this are refused rather than read (and never truncated).
 constexpr size_t kMaxProgramFileBytes = 400000;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/data_paths.h"
-#include "app/log.h"
+#include "core/data_paths.h"
+#include "core/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // Writes the next free "screen<n>.png" in the writable data directory (n from 1, filling gaps),
 // at the size of the current viewport, and logs the path written (or that it could not be).

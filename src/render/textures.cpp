@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/data_paths.h"
-#include "app/file_bytes.h"
-#include "app/log.h"
+#include "core/data_paths.h"
+#include "core/file_bytes.h"
+#include "core/log.h"
 #include "platform/platform.h"
 
 namespace {

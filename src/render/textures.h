@@ -6,9 +6,9 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "render/image_decode.h"
-#include "render/texture.h"
+#include "core/texture.h"
 
 // The seven texture layers of a material and the flags loading them sets.
 struct cTextureSet {

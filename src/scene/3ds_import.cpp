@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/data_paths.h"
-#include "app/file_bytes.h"
-#include "app/log.h"
+#include "core/data_paths.h"
+#include "core/file_bytes.h"
+#include "core/log.h"
 
 namespace {
 

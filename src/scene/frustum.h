@@ -2,7 +2,7 @@
 // point and box tests against them. Planes are unnormalised: only the sign is used.
 #pragma once
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // Plane order: right, left, bottom, top, far, near.
 void frustumFromMatrices(const double projection[16], const double modelview[16], float planes[24]);

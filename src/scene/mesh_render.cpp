@@ -7,8 +7,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "app/pools.h"
-#include "physics/physics.h"
+#include "core/hooks.h"
+#include "core/pools.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "scene/frustum.h"
@@ -355,7 +355,7 @@ int drawSurface(cObject& object, cMeshGroup& group, cSurface& surface) {
 int drawObjectFull(cObject& object, int pass) {
   if (!object.active) return 0;
   const cEngine& engine = *object.engine;
-  syncObjectFromBody(object);
+  if (object.physBody && gRigidBodyHooks.syncObjectFromBody) gRigidBodyHooks.syncObjectFromBody(object);
   // The frustum test works on the world box, so a culled object never touches the matrix stack.
   if (pass == 0 && object.updateFlag) frustumTestObject(object);
   if (!object.visible) return 0;

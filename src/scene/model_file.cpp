@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "app/data_paths.h"
-#include "app/file_bytes.h"
-#include "app/log.h"
+#include "core/data_paths.h"
+#include "core/file_bytes.h"
+#include "core/log.h"
 #include "render/textures.h"
 #include "scene/3ds_import.h"
 #include "scene/geometry.h"

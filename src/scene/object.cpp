@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "physics/physics.h"
+#include "core/hooks.h"
 #include "render/gl_extensions.h"
 #include "scene/geometry.h"
 
@@ -417,7 +417,7 @@ void deleteGroupBuffers(cObject& object) {
 
 void destroyObject(cObject& object) {
   deleteGroupBuffers(object);
-  releaseRigidBody(object);
+  if (object.physBody && gRigidBodyHooks.releaseRigidBody) gRigidBodyHooks.releaseRigidBody(object);
   if (object.vertexProgram != -1 || object.fragmentProgram != -1) {
     if (ext::glDeleteProgramsARB) {
       for (int32_t* program : {&object.vertexProgram, &object.fragmentProgram}) {

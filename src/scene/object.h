@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "render/textures.h"
 
 class btCollisionShape;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/number.h"
+#include "core/number.h"
 #include "scene/object.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // switches, materials and textures, programs, vertex edits, the deformer's range).
 #pragma once
 
-#include "commands/dispatcher.h"
+#include "core/command_table.h"
 
 // target.entity is the addressed cObject.
 int objectCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);

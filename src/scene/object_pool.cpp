@@ -1,6 +1,6 @@
 // Objects in the engine's object pool: creation loads the model by name, deletion releases
 // everything the object owns.
-#include "app/pools.h"
+#include "core/pools.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/model_file.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/pools.h"
+#include "core/pools.h"
 #include "render/gl_extensions.h"
 #include "scene/mesh_render.h"
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/console.h"
-#include "app/log.h"
+#include "core/console_output.h"
+#include "core/log.h"
 #include "commands/script_runner.h"
 #include "script/parser.h"
 #include "script/script_thread.h"
@@ -141,4 +141,3 @@ void submitConsoleLine(cEngine& engine, const char* line) {
   c.feed.pending.store(true, std::memory_order_release);
 }
 
-void installConsoleInterpreter() { gConsole.submit = submitConsoleLine; }

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "script/interpreter.h"
 #include "script/program.h"
 
@@ -22,13 +22,11 @@ void attachConsole(std::shared_ptr<const cProgram> base);
 // The handle owner of the runner whose thread serves the console (see submitConsoleLine).
 void setConsoleServer(const void* owner);
 
-// The console's submit function. Finds the serving interpreter: the running script; the console's
-// own runner, started when there is none or when the script's thread has ended; and says so on
-// the console when the runner has stopped or its records come from elsewhere (a replay). A line
+// The console's submit function: the program puts it in gConsole.submit. Finds the serving
+// interpreter: the running script; the console's own runner, started when there is none or when
+// the script's thread has ended; and says so on the console when the runner has stopped or its
+// records come from elsewhere (a replay). A line
 // without a final ';' or '}' gets a ';'. Parse errors come back at once as
 // "console:1:COLUMN: message"; run-time errors, print output and unrecognised words come back
 // from the interpreter's thread.
 void submitConsoleLine(cEngine& engine, const char* line);
-
-// Makes submitConsoleLine the console's submit function.
-void installConsoleInterpreter();

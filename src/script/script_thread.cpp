@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/file_bytes.h"
-#include "app/log.h"
+#include "core/file_bytes.h"
+#include "core/log.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "script/console_statements.h"

@@ -6,9 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "app/engine.h"
-#include "app/live_reload.h"
+#include "core/engine.h"
 #include "script/program.h"
+
+// How live reload reads and starts a script, without knowing the interpreter.
+struct cScriptReloadHooks {
+  void* context = nullptr;
+  // Reads and parses the file and keeps the result; false with "FILE:LINE:COLUMN: message" (or a
+  // read error) in `error`.
+  bool (*parse)(void* context, const char* path, std::string& error) = nullptr;
+  // Starts what the last successful parse kept; false when it cannot (a runner still exists).
+  bool (*start)(void* context, cEngine& engine) = nullptr;
+};
 
 // Reads and parses a script file. False with "FILE:LINE:COLUMN: message" (or a read error).
 bool loadScriptFile(const char* path, cProgram& program, std::string& error);

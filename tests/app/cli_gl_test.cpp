@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "render/image_decode.h"
 #include "support/cli_support.h"
 #include "support/test_support.h"

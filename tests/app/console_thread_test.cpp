@@ -20,6 +20,7 @@
 #include "script/console_statements.h"
 #include "script/parser.h"
 #include "script/script_thread.h"
+#include "core/console_output.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct ConsoleGlTest : ::testing::Test {
   void SetUp() override {
     pumpMessages();
     gConsole = cConsole{};
-    installConsoleInterpreter();
+    gConsole.submit = submitConsoleLine;
     clearConsoleOutput();
     std::memcpy(savedClear, e.clearColor, sizeof savedClear);
     e.running = 1;

@@ -15,11 +15,13 @@
 #include "app/window.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
-#include "render/light_scatter.h"
+#include "effects/light_scatter.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
 #include "support/test_support.h"
+#include "scene/view.h"
+#include "commands/lifecycle_commands.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "support/test_support.h"
 
 namespace {

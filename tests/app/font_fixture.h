@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/text.h"
+#include "render/text.h"
 #include "render/textures.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/main_loop.h"
 #include "app/overlays.h"
-#include "app/ticks.h"
+#include "core/ticks.h"
 
 namespace {
 

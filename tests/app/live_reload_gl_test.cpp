@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "app/font_fixture.h"
 #include "app/frame_passes.h"
 #include "app/live_reload.h"
@@ -28,6 +28,7 @@
 #include "scene/object.h"
 #include "script/script_thread.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

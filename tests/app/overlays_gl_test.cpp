@@ -17,6 +17,7 @@
 #include "app/overlays.h"
 #include "commands/gl_pixels.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "render/gl_extensions.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

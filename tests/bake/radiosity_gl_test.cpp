@@ -15,7 +15,7 @@
 
 #include "app/frame_passes.h"
 #include "app/overlays.h"
-#include "app/pools.h"
+#include "core/pools.h"
 #include "bake/radiosity.h"
 #include "commands/command_queue.h"
 #include "commands/command_test_support.h"
@@ -27,6 +27,7 @@
 #include "scene/object.h"
 #include "support/face_meshes.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "commands/command_queue.h"
 #include "commands/dispatcher.h"
 

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <limits>
 
-#include "app/pools.h"
+#include "core/pools.h"
 #include "bake/radiosity.h"
 #include "command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
 #include "entities/skybox.h"
-#include "render/bloom.h"
-#include "render/blur.h"
-#include "render/glow.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/glow.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
-#include "app/main_loop.h"
+#include "core/file_bytes.h"
 #include "command_test_support.h"
 #include "commands/journal.h"
 #include "commands/script_runner.h"
 #include "support/test_support.h"
+#include "core/engine_clock.h"
 
 namespace {
 
@@ -119,12 +119,12 @@ class JournalRunTest : public testing::Test {
   void SetUp() override {
     engine = makeBareEngine();
     resetCommandRing();
-    gRunControl.frameNumber = 0;
+    gEngineClock.frameNumber = 0;
   }
   void TearDown() override {
     deleteScriptRunner(*engine);
     closeJournal();
-    gRunControl.frameNumber = 0;
+    gEngineClock.frameNumber = 0;
   }
   std::unique_ptr<cEngine> engine;
 };
@@ -136,7 +136,7 @@ TEST_F(JournalRunTest, TheDispatcherWritesEachRecordItRunsWithItsFrame) {
   cScriptRunner runner;
   runner.engine = engine.get();
   auto dispatch = [&](uint32_t frame, int kind, const char* name, float index, float a1) {
-    gRunControl.frameNumber = frame;
+    gEngineClock.frameNumber = frame;
     cCommandValues values;
     values.index = index;
     values.args[0] = a1;
@@ -161,7 +161,7 @@ TEST_F(JournalRunTest, TheDispatcherWritesEachRecordItRunsWithItsFrame) {
 std::vector<std::string> gReplayed;
 
 int replayDispatch(cScriptRunner&, int kind, const char* name, const cCommandValues& values, int32_t& result) {
-  gReplayed.push_back(std::to_string(gRunControl.frameNumber) + " " + std::to_string(kind) + " " + name + " " +
+  gReplayed.push_back(std::to_string(gEngineClock.frameNumber) + " " + std::to_string(kind) + " " + name + " " +
                       std::to_string(values.index));
   result = 0;
   return 0;
@@ -181,7 +181,7 @@ TEST_F(JournalRunTest, AReplayPostsEachRecordAtItsFrameAndStopsAtABadLine) {
   const uint32_t errorsBefore = gScriptErrors.load();
   gReplayed.clear();
   for (uint32_t frame = 0; frame < 10; ++frame) {
-    gRunControl.frameNumber = frame;
+    gEngineClock.frameNumber = frame;
     runnerStep(*scriptRunner(*engine), replayDispatch);
     if (frame < 5) {
       EXPECT_FALSE(scriptRunner(*engine)->handle.finished->load()) << frame;

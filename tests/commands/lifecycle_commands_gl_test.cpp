@@ -20,6 +20,7 @@
 #include "scene/lights.h"
 #include "scene/object.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

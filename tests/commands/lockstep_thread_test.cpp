@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "commands/command_test_support.h"
 #include "commands/script_runner.h"
 #include "script/parser.h"
 #include "script/script_thread.h"
+#include "core/engine_clock.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct cLanded {
 std::vector<cLanded> gLanded;
 
 int recordingDispatch(cScriptRunner&, int, const char* name, const cCommandValues& values, int32_t& result) {
-  gLanded.push_back({gRunControl.frameNumber, name, values.index, values.args[0]});
+  gLanded.push_back({gEngineClock.frameNumber, name, values.index, values.args[0]});
   result = int32_t(values.index) + 100;
   return 0;
 }
@@ -46,17 +46,17 @@ std::vector<cLanded> runFrames(const std::string& script, int frames, bool jitte
   resetCommandRing();
   gLanded.clear();
   cEngine engine;
-  gRunControl.frameNumber = 0;
+  gEngineClock.frameNumber = 0;
   engine.nowTick = 0;
   EXPECT_TRUE(startScript(engine, compile(script), 1, true));
   for (int frame = 0; frame < frames; ++frame) {
-    gRunControl.frameNumber = uint32_t(frame);
+    gEngineClock.frameNumber = uint32_t(frame);
     engine.nowTick = uint32_t(frame) * kStepMs;
     runnerStep(*scriptRunner(engine), recordingDispatch);
     if (jitter && frame % 3 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   deleteScriptRunner(engine);
-  gRunControl.frameNumber = 0;
+  gEngineClock.frameNumber = 0;
   return gLanded;
 }
 

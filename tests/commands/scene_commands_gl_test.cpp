@@ -12,6 +12,7 @@
 #include "commands/script_runner.h"
 #include "gl_pixels.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

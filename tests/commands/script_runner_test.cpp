@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/pools.h"
+#include "core/pools.h"
 #include "command_test_support.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"

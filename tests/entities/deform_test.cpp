@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/frame_passes.h"
-#include "app/pools.h"
+#include "core/pools.h"
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_commands.h"

@@ -20,6 +20,7 @@
 #include "render/textures.h"
 #include "scene/object.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "app/main_loop.h"
 #include "commands/gl_pixels.h"
 #include "entities/keyframer.h"
+#include "scene/view.h"
 
 namespace {
 

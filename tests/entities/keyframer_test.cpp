@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/frame_passes.h"
-#include "app/pools.h"
+#include "core/pools.h"
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_commands.h"

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "app/frame_passes.h"
-#include "app/pools.h"
+#include "core/pools.h"
 #include "commands/gl_pixels.h"
 #include "commands/lifecycle_commands.h"
 #include "entities/particles.h"
 #include "render/textures.h"
 #include "scene/object.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

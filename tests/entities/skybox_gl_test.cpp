@@ -18,6 +18,8 @@
 #include "entities/skybox.h"
 #include "render/textures.h"
 #include "support/test_support.h"
+#include "scene/view.h"
+#include "commands/lifecycle_commands.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "scene/lights.h"
 #include "scene/object.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/engine.h"
-#include "app/screen_fade.h"
+#include "core/engine.h"
+#include "effects/screen_fade.h"
 #include "commands/command_queue.h"
 #include "commands/script_runner.h"
 #include "platform/platform.h"
+#include "app/startup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "render/frame_recorder.h"
 #include "render/image_decode.h"
 #include "support/test_support.h"

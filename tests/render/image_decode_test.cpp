@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "render/image_decode.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "commands/gl_pixels.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"

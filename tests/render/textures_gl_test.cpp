@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "app/window.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
@@ -20,6 +20,7 @@
 #include "render/screenshot.h"
 #include "render/textures.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "scene/3ds_import.h"
 #include "support/test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/pools.h"
+#include "core/pools.h"
 #include "scene/lights.h"
 #include "scene/object.h"
 #include "support/test_support.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/camera.h"
+#include "scene/camera.h"
 #include "app/frame_passes.h"
 #include "app/window.h"
 #include "commands/gl_pixels.h"
@@ -32,6 +32,7 @@
 #include "scene/object.h"
 #include "support/face_meshes.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

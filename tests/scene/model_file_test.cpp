@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "platform/platform.h"
 #include "scene/geometry.h"
 #include "scene/model_file.h"

@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "app/frame_passes.h"
 #include "commands/gl_pixels.h"
 #include "platform/platform.h"
 #include "render/textures.h"
 #include "scene/model_file.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

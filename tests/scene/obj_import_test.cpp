@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "scene/obj_import.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/pools.h"
+#include "core/pools.h"
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/camera.h"
+#include "scene/camera.h"
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "commands/dispatcher.h"
@@ -19,6 +19,7 @@
 #include "scene/object.h"
 #include "scene/object_commands.h"
 #include "support/test_support.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "core/file_bytes.h"
 #include "render/image_decode.h"
 
 namespace cli {

@@ -1,4 +1,5 @@
 #include "support/test_support.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 

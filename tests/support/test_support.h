@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 // Starts a headless engine without the built-in scene on first use; it lives until exit.
 // Tests that change its settings put them back.
