@@ -4,9 +4,9 @@
 
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
+#include "app/startup.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
-#include "app/startup.h"
 #include "scene/view.h"
 
 cEngine* benchEngine() {

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/engine.h"
-#include "app/frame_passes.h"
-#include "entities/flares.h"
 #include "bench_engine.h"
+#include "app/frame_passes.h"
+#include "core/engine.h"
+#include "entities/flares.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
 #include "scene/object.h"

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/engine.h"
 #include "app/frame_passes.h"
+#include "core/engine.h"
 #include "core/pools.h"
 #include "entities/deform.h"
 #include "entities/keyframer.h"

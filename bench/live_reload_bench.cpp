@@ -10,9 +10,9 @@
 
 #include <png.h>
 
+#include "bench_engine.h"
 #include "app/file_watch.h"
 #include "app/live_reload.h"
-#include "bench_engine.h"
 #include "render/textures.h"
 
 namespace {

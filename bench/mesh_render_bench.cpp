@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/engine.h"
+#include "bench_engine.h"
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
-#include "bench_engine.h"
+#include "core/engine.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/textures.h"

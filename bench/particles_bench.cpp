@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/engine.h"
-#include "app/frame_passes.h"
-#include "entities/particles.h"
 #include "bench_engine.h"
+#include "core/engine.h"
+#include "entities/particles.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
 #include "scene/view.h"

@@ -17,11 +17,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_engine.h"
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
-#include "app/window.h"
 #include "bake/radiosity.h"
-#include "bench_engine.h"
 #include "platform/platform.h"
 #include "scene/object.h"
 #include "scene/view.h"

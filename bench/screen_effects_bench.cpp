@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/frame_passes.h"
-#include "app/main_loop.h"
 #include "bench_engine.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"

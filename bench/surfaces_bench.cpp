@@ -6,8 +6,8 @@
 
 #include <GL/gl.h>
 
-#include "core/engine.h"
 #include "bench_engine.h"
+#include "core/engine.h"
 #include "entities/fluid.h"
 #include "entities/water.h"
 #include "scene/object.h"

@@ -19,11 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_passes.h"
-#include "app/window.h"
 #include "bench_engine.h"
-#include "render/gl_extensions.h"
+#include "app/frame_passes.h"
 #include "effects/texgfx.h"
+#include "render/gl_extensions.h"
 #include "render/textures.h"
 #include "scene/object.h"
 #include "scene/view.h"

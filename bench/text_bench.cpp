@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/engine.h"
-#include "app/overlays.h"
-#include "render/text.h"
 #include "bench_engine.h"
+#include "app/overlays.h"
+#include "core/engine.h"
 #include "render/gl_extensions.h"
+#include "render/text.h"
 #include "scene/object.h"
 
 namespace {

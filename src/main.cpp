@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "core/data_paths.h"
-#include "core/log.h"
-#include "core/engine.h"
+#include "app/console.h"
 #include "app/live_reload.h"
 #include "app/main_loop.h"
 #include "commands/journal.h"
 #include "commands/script_runner.h"
+#include "core/data_paths.h"
+#include "core/engine.h"
+#include "core/engine_clock.h"
+#include "core/log.h"
 #include "platform/platform.h"
 #include "render/frame_capture.h"
 #include "render/frame_recorder.h"
 #include "render/screenshot.h"
 #include "script/console_statements.h"
 #include "script/script_thread.h"
-#include "core/engine_clock.h"
-#include "app/console.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "demo_support.h"
-#include "core/engine.h"
-#include "app/input.h"
 #include "app/frame_passes.h"
+#include "app/input.h"
 #include "app/main_loop.h"
-#include "platform/platform.h"
-#include "render/gl_extensions.h"
+#include "app/startup.h"
+#include "core/engine.h"
 #include "effects/light_scatter.h"
 #include "effects/shadows.h"
+#include "platform/platform.h"
+#include "render/gl_extensions.h"
 #include "scene/object.h"
-#include "app/startup.h"
 #include "scene/view.h"
 
 namespace {

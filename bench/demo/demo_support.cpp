@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/startup.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
-#include "app/startup.h"
 
 std::atomic<uint64_t> gAllocations{0};
 

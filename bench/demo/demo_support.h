@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "core/engine.h"
 #include "app/startup.h"
+#include "core/engine.h"
 
 extern std::atomic<uint64_t> gAllocations;
 

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "demo_support.h"
-#include "core/engine.h"
 #include "app/frame_passes.h"
 #include "app/input.h"
 #include "app/main_loop.h"
+#include "app/startup.h"
+#include "core/engine.h"
+#include "effects/light_scatter.h"
 #include "platform/platform.h"
 #include "render/frame_recorder.h"
 #include "render/gl_extensions.h"
-#include "effects/light_scatter.h"
-#include "app/startup.h"
 #include "scene/view.h"
 
 namespace {

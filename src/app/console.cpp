@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/data_paths.h"
 #include "app/overlays.h"
+#include "core/data_paths.h"
 #include "render/text.h"
 
 cConsole gConsole;

@@ -8,14 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "scene/camera.h"
 #include "core/pools.h"
-#include "app/window.h"
+#include "effects/light_scatter.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
 #include "physics/physics.h"
-#include "effects/light_scatter.h"
 #include "render/textures.h"
+#include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/object.h"
 #include "scene/view.h"

@@ -5,6 +5,13 @@
 #include <GL/gl.h>
 
 #include "bake/radiosity.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/csg.h"
+#include "effects/glow.h"
+#include "effects/light_scatter.h"
+#include "effects/shadows.h"
+#include "effects/texgfx.h"
 #include "entities/deform.h"
 #include "entities/flares.h"
 #include "entities/fluid.h"
@@ -12,19 +19,11 @@
 #include "entities/particles.h"
 #include "entities/skybox.h"
 #include "entities/water.h"
-#include "effects/bloom.h"
-#include "effects/blur.h"
-#include "effects/csg.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
-#include "effects/glow.h"
-#include "effects/light_scatter.h"
-#include "effects/shadows.h"
-#include "effects/texgfx.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
-#include "scene/view.h"
 
 void updateEntities(cEngine& engine) {
   for (int i = 0; i < engine.framerCount; ++i) {

@@ -6,11 +6,10 @@
 
 #include <cmath>
 
-#include "scene/camera.h"
 #include "app/console.h"
-#include "app/window.h"
 #include "commands/scene_commands.h"
 #include "render/screenshot.h"
+#include "scene/camera.h"
 #include "scene/object.h"
 #include "scene/view.h"
 

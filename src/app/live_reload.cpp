@@ -11,18 +11,18 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/data_paths.h"
 #include "app/file_watch.h"
-#include "core/log.h"
 #include "app/overlays.h"
-#include "core/pools.h"
-#include "render/text.h"
 #include "bake/radiosity.h"
+#include "commands/lifecycle_commands.h"
+#include "core/data_paths.h"
+#include "core/log.h"
+#include "core/pools.h"
 #include "render/programs.h"
+#include "render/text.h"
 #include "render/textures.h"
 #include "scene/model_file.h"
 #include "scene/object.h"
-#include "commands/lifecycle_commands.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/text.h"
 #include "bake/radiosity.h"
 #include "entities/keyframer.h"
 #include "render/screen_quad.h"
+#include "render/text.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
 

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "render/text.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/programs.h"
+#include "render/text.h"
 #include "render/textures.h"
 #include "scene/view.h"
 

@@ -24,12 +24,11 @@
 #include <cstring>
 
 #include "core/data_paths.h"
+#include "core/engine_clock.h"
 #include "core/hooks.h"
 #include "core/log.h"
-#include "core/engine_clock.h"
 #include "core/number.h"
 #include "core/pools.h"
-#include "scene/view.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
@@ -39,6 +38,7 @@
 #include "scene/frustum.h"
 #include "scene/model_file.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/engine.h"
 #include "bake/lightmap_atlas.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 #include "core/texture.h"
 
 struct cObject;

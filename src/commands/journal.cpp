@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/script_runner.h"
+#include "core/engine_clock.h"
 #include "core/file_bytes.h"
 #include "core/log.h"
-#include "core/engine_clock.h"
-#include "commands/script_runner.h"
 
 namespace {
 

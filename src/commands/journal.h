@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "commands/command_queue.h"
 #include "commands/dispatcher.h"
+#include "core/engine.h"
 
 // ---- writing ----
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
+#include "commands/command_queue.h"
 #include "core/log.h"
 #include "core/ticks.h"
-#include "commands/command_queue.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 
 #include <cstring>
 
-#include "scene/camera.h"
+#include "commands/lifecycle_commands.h"
 #include "core/number.h"
 #include "effects/screen_fade.h"
-#include "scene/view.h"
 #include "render/programs.h"
 #include "render/screenshot.h"
 #include "render/textures.h"
-#include "commands/lifecycle_commands.h"
+#include "scene/camera.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <thread>
 
+#include "bake/radiosity.h"
+#include "commands/lifecycle_commands.h"
 #include "core/console_output.h"
 #include "core/log.h"
 #include "core/pools.h"
 #include "core/ticks.h"
-#include "bake/radiosity.h"
-#include "commands/lifecycle_commands.h"
 
 std::atomic<uint32_t> gScriptErrors{0};
 

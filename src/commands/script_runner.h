@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/engine.h"
 #include "commands/command_queue.h"
 #include "commands/dispatcher.h"
 #include "commands/lockstep.h"
+#include "core/engine.h"
 
 // The producer side's handle: closing it must leave no producer running or blocked.
 // An empty handle (no close) is valid: tests and benchmarks run runners with no thread.

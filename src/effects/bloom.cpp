@@ -16,10 +16,10 @@
 #include "core/hooks.h"
 #include "core/log.h"
 #include "core/pools.h"
-#include "scene/view.h"
 #include "effects/effect_passes.h"
 #include "render/gl_state.h"
 #include "render/textures.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 struct cBlur {
   cEngine* engine = nullptr;

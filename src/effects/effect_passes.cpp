@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
-#include "scene/view.h"
 #include "core/log.h"
-#include "scene/view.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/textures.h"
+#include "scene/view.h"
 
 namespace {
 

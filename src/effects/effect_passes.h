@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "core/command_table.h"
 #include "core/engine.h"
 #include "core/number.h"
-#include "core/command_table.h"
 #include "render/screen_quad.h"
 
 // Hands the frame's tracked GL state over to plain GL calls and back: the constructor sends what

@@ -6,12 +6,12 @@
 
 #include "core/log.h"
 #include "core/pools.h"
-#include "scene/view.h"
 #include "effects/effect_passes.h"
 #include "render/gl_state.h"
 #include "render/textures.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

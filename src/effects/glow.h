@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 struct cGlow {
   cEngine* engine = nullptr;

@@ -5,7 +5,6 @@
 #include <GL/glu.h>
 
 #include "core/log.h"
-#include "scene/view.h"
 #include "core/pools.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
@@ -13,6 +12,7 @@
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 struct cShadow {
   cEngine* engine = nullptr;

@@ -15,17 +15,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scene/camera.h"
 #include "core/hooks.h"
 #include "core/log.h"
 #include "core/number.h"
 #include "core/pools.h"
 #include "core/ticks.h"
-#include "scene/view.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/textures.h"
+#include "scene/camera.h"
 #include "scene/object.h"
+#include "scene/view.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 #include "core/texture.h"
 
 constexpr int kTexgfxListSize = 999;     // textures an animation cycles through

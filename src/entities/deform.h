@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 struct cDeform {
   uint8_t active = 0;                         // stepping only while set

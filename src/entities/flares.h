@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 #include "core/texture.h"
 
 constexpr int kFlareListSize = 999;   // textures, flare points, fade levels and offsets per flare

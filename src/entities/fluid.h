@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 struct cFluidCell {
   float cellVelocity = 0.0f;

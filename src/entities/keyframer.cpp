@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "scene/camera.h"
 #include "core/log.h"
 #include "core/number.h"
 #include "core/pools.h"
-#include "render/text.h"
 #include "core/ticks.h"
+#include "render/text.h"
+#include "scene/camera.h"
 #include "scene/object.h"
 
 namespace {

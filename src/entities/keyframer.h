@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 // Keys are numbered in 16 bits; one place stays free for the closing key that preparation appends.
 constexpr int kFramerKeyLimit = 32766;

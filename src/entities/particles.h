@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 #include "core/texture.h"
 
 constexpr int kEmitPointCapacity = 999;  // at most 998 are used

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 #include "core/texture.h"
 
 struct cSkybox {

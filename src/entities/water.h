@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 // Disturbance shapes.
 enum WaveType : int16_t { kWaveBlock = 0, kWaveRow = 1, kWavePoint = 2 };

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/file_bytes.h"
 #include "core/data_paths.h"
+#include "core/file_bytes.h"
 #include "core/log.h"
 #include "render/textures.h"
 

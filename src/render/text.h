@@ -1,6 +1,6 @@
 // The engine's one bitmap font: the glyph image in the texture table, the glyph and kerning
 // tables read from "font.fnt" (engine fields fontGlyphs, fontKerning and their counts), and
-// drawText, which lays a line out with them. The overlays that use text live in overlays.h.
+// drawText, which lays a line out with them. The overlays that use text live in app/overlays.h.
 #pragma once
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include <GL/gl.h>
 
 #include "core/engine.h"
-#include "render/image_decode.h"
 #include "core/texture.h"
+#include "render/image_decode.h"
 
 // The seven texture layers of a material and the flags loading them sets.
 struct cTextureSet {

@@ -3,9 +3,9 @@
 // maps command words onto the setters and onto the spot values GL keeps for us.
 #include "scene/lights.h"
 
-#include "scene/camera.h"
 #include "core/number.h"
 #include "core/pools.h"
+#include "scene/camera.h"
 #include "scene/object.h"
 
 namespace {

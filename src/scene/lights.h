@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/command_table.h"
+#include "core/engine.h"
 
 struct cLight {
   float position[3] = {};                          // last position given; z negated for a free light

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
+#include "commands/script_runner.h"
 #include "core/console_output.h"
 #include "core/log.h"
-#include "commands/script_runner.h"
 #include "script/parser.h"
 #include "script/script_thread.h"
 

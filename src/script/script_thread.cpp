@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "commands/script_runner.h"
 #include "core/file_bytes.h"
 #include "core/log.h"
-#include "commands/script_runner.h"
 #include "platform/platform.h"
 #include "script/console_statements.h"
 #include "script/interpreter.h"

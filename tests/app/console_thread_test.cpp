@@ -16,11 +16,11 @@
 #include "app/font_fixture.h"
 #include "app/sdl_events.h"
 #include "commands/script_runner.h"
+#include "core/console_output.h"
 #include "platform/platform.h"
 #include "script/console_statements.h"
 #include "script/parser.h"
 #include "script/script_thread.h"
-#include "core/console_output.h"
 
 namespace {
 

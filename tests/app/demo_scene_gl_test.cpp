@@ -12,16 +12,15 @@
 #include <vector>
 
 #include "app/demo_scene.h"
-#include "app/window.h"
+#include "commands/lifecycle_commands.h"
+#include "effects/light_scatter.h"
 #include "entities/flares.h"
 #include "entities/particles.h"
-#include "effects/light_scatter.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
-#include "support/test_support.h"
 #include "scene/view.h"
-#include "commands/lifecycle_commands.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/file_bytes.h"
 #include "app/font_fixture.h"
 #include "app/frame_passes.h"
 #include "app/live_reload.h"
@@ -22,13 +21,14 @@
 #include "app/overlays.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
+#include "core/file_bytes.h"
 #include "platform/platform.h"
 #include "render/image_decode.h"
 #include "render/textures.h"
 #include "scene/object.h"
+#include "scene/view.h"
 #include "script/script_thread.h"
 #include "support/test_support.h"
-#include "scene/view.h"
 
 namespace {
 

@@ -5,11 +5,10 @@
 
 #include <cmath>
 
-#include "app/frame_passes.h"
 #include "app/window.h"
 #include "render/gl_extensions.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

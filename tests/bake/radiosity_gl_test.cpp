@@ -15,19 +15,19 @@
 
 #include "app/frame_passes.h"
 #include "app/overlays.h"
-#include "core/pools.h"
 #include "bake/radiosity.h"
 #include "commands/command_queue.h"
 #include "commands/command_test_support.h"
 #include "commands/gl_pixels.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
+#include "core/pools.h"
 #include "render/gl_state.h"
 #include "render/textures.h"
 #include "scene/object.h"
+#include "scene/view.h"
 #include "support/face_meshes.h"
 #include "support/test_support.h"
-#include "scene/view.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "core/engine.h"
 #include "commands/command_queue.h"
 #include "commands/dispatcher.h"
+#include "core/engine.h"
 
 // The ring as the process starts: 100 zeroed, pending records with empty names, read position 0.
 inline void resetCommandRing() {

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <limits>
 
-#include "core/pools.h"
-#include "bake/radiosity.h"
 #include "command_test_support.h"
+#include "bake/radiosity.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
-#include "entities/skybox.h"
+#include "core/pools.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
 #include "effects/glow.h"
+#include "entities/skybox.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/file_bytes.h"
 #include "command_test_support.h"
 #include "commands/journal.h"
 #include "commands/script_runner.h"
-#include "support/test_support.h"
 #include "core/engine_clock.h"
+#include "core/file_bytes.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "commands/command_test_support.h"
 #include "commands/script_runner.h"
+#include "core/engine_clock.h"
 #include "script/parser.h"
 #include "script/script_thread.h"
-#include "core/engine_clock.h"
 
 namespace {
 

@@ -7,12 +7,11 @@
 
 #include <cmath>
 
-#include "app/window.h"
 #include "command_test_support.h"
-#include "commands/script_runner.h"
 #include "gl_pixels.h"
-#include "support/test_support.h"
+#include "commands/script_runner.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/pools.h"
 #include "command_test_support.h"
 #include "commands/script_runner.h"
+#include "core/pools.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 

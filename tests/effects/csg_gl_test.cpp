@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "stencil_scene.h"
 #include "commands/lifecycle_commands.h"
-#include "platform/platform.h"
 #include "effects/csg.h"
 #include "effects/shadows.h"
-#include "stencil_scene.h"
+#include "platform/platform.h"
 
 namespace {
 

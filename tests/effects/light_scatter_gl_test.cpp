@@ -8,15 +8,14 @@
 #include <cstring>
 
 #include "app/frame_passes.h"
-#include "app/window.h"
 #include "commands/gl_pixels.h"
-#include "render/gl_state.h"
 #include "effects/light_scatter.h"
+#include "render/gl_state.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

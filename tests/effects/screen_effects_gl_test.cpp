@@ -14,21 +14,20 @@
 
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
-#include "core/pools.h"
-#include "app/window.h"
 #include "commands/dispatcher.h"
 #include "commands/gl_pixels.h"
 #include "commands/lifecycle_commands.h"
+#include "core/pools.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
 #include "effects/effect_passes.h"
-#include "render/gl_state.h"
 #include "effects/glow.h"
+#include "render/gl_state.h"
 #include "render/image_decode.h"
 #include "render/textures.h"
 #include "scene/object.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

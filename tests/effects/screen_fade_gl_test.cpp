@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "effects/screen_fade.h"
 #include "commands/gl_pixels.h"
+#include "effects/screen_fade.h"
 #include "support/test_support.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "stencil_scene.h"
+#include "app/frame_passes.h"
 #include "app/window.h"
 #include "commands/lifecycle_commands.h"
-#include "platform/platform.h"
 #include "effects/shadows.h"
-#include "stencil_scene.h"
+#include "platform/platform.h"
 #include "scene/view.h"
-#include "app/frame_passes.h"
 
 namespace {
 

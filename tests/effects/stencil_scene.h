@@ -17,9 +17,9 @@
 #include "effects/shadows.h"
 #include "scene/lights.h"
 #include "scene/object.h"
+#include "scene/view.h"
 #include "support/box_meshes.h"
 #include "support/test_support.h"
-#include "scene/view.h"
 
 struct StencilSceneTest : ::testing::Test {
   cEngine& e = glEngine();

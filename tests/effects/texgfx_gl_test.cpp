@@ -14,13 +14,13 @@
 #include "commands/dispatcher.h"
 #include "commands/gl_pixels.h"
 #include "commands/script_runner.h"
-#include "render/gl_extensions.h"
 #include "effects/texgfx.h"
+#include "render/gl_extensions.h"
 #include "render/textures.h"
 #include "scene/object.h"
+#include "scene/view.h"
 #include "support/face_meshes.h"
 #include "support/test_support.h"
-#include "scene/view.h"
 
 namespace {
 

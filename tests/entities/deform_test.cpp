@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/frame_passes.h"
-#include "core/pools.h"
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_commands.h"
+#include "core/pools.h"
 #include "entities/deform.h"
 #include "scene/object.h"
 

@@ -19,8 +19,8 @@
 #include "platform/platform.h"
 #include "render/textures.h"
 #include "scene/object.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

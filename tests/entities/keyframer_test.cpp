@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/frame_passes.h"
-#include "core/pools.h"
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
+#include "core/pools.h"
 #include "entities/deform.h"
 #include "entities/keyframer.h"
 #include "scene/object.h"

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "app/frame_passes.h"
-#include "core/pools.h"
 #include "commands/gl_pixels.h"
 #include "commands/lifecycle_commands.h"
+#include "core/pools.h"
 #include "entities/particles.h"
 #include "render/textures.h"
 #include "scene/object.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/pools.h"
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
+#include "core/pools.h"
 #include "entities/particles.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include "app/frame_passes.h"
 #include "commands/dispatcher.h"
 #include "commands/gl_pixels.h"
+#include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
 #include "entities/skybox.h"
 #include "render/textures.h"
-#include "support/test_support.h"
 #include "scene/view.h"
-#include "commands/lifecycle_commands.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "render/gl_extensions.h"
 #include "scene/lights.h"
 #include "scene/object.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine.h"
-#include "effects/screen_fade.h"
+#include "app/startup.h"
 #include "commands/command_queue.h"
 #include "commands/script_runner.h"
+#include "core/engine.h"
+#include "effects/screen_fade.h"
 #include "platform/platform.h"
-#include "app/startup.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file_bytes.h"
 #include "commands/gl_pixels.h"
+#include "core/file_bytes.h"
 #include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/programs.h"

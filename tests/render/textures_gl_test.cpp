@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "core/file_bytes.h"
-#include "app/window.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
+#include "core/file_bytes.h"
 #include "platform/platform.h"
 #include "render/screenshot.h"
 #include "render/textures.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

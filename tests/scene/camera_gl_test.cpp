@@ -10,14 +10,14 @@
 #include <fstream>
 #include <string>
 
-#include "scene/camera.h"
 #include "app/frame_passes.h"
 #include "app/sdl_events.h"
 #include "commands/gl_pixels.h"
 #include "commands/scene_commands.h"
+#include "scene/camera.h"
 #include "scene/object.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

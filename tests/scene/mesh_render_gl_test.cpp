@@ -18,21 +18,20 @@
 #include <string>
 #include <vector>
 
-#include "scene/camera.h"
 #include "app/frame_passes.h"
-#include "app/window.h"
 #include "commands/gl_pixels.h"
 #include "render/gl_extensions.h"
 #include "render/gl_state.h"
 #include "render/programs.h"
 #include "render/textures.h"
+#include "scene/camera.h"
 #include "scene/geometry.h"
 #include "scene/lights.h"
 #include "scene/mesh_render.h"
 #include "scene/object.h"
+#include "scene/view.h"
 #include "support/face_meshes.h"
 #include "support/test_support.h"
-#include "scene/view.h"
 
 namespace {
 

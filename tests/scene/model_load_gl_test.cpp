@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "core/file_bytes.h"
 #include "app/frame_passes.h"
 #include "commands/gl_pixels.h"
+#include "core/file_bytes.h"
 #include "platform/platform.h"
 #include "render/textures.h"
 #include "scene/model_file.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/pools.h"
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
+#include "core/pools.h"
 #include "scene/object.h"
 
 namespace {

@@ -9,17 +9,17 @@
 #include <fstream>
 #include <string>
 
-#include "scene/camera.h"
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
 #include "commands/dispatcher.h"
 #include "render/gl_extensions.h"
 #include "render/textures.h"
+#include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/object.h"
 #include "scene/object_commands.h"
-#include "support/test_support.h"
 #include "scene/view.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <deque>
 #include <memory>
 
-#include "script/console_statements.h"
 #include "script_test_support.h"
+#include "script/console_statements.h"
 
 namespace {
 
