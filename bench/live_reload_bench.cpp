@@ -1,10 +1,12 @@
 // What --watch costs a frame: the non-blocking read of the kernel's queue that every main-loop
-// pass makes when nothing changed, against a whole empty frame on the same headless context; and
-// one image reload (a 256 x 256 PNG read, decoded and uploaded into its entry), the price of a save.
+// pass makes when nothing changed, against a whole empty frame on the same headless context; one
+// image reload (a 256 x 256 PNG read, decoded and uploaded into its entry), the price of a save;
+// and how long a saved script takes to replace the running scene, frames included.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,10 @@
 #include "bench_engine.h"
 #include "app/file_watch.h"
 #include "app/live_reload.h"
+#include "commands/lifecycle_commands.h"
+#include "platform/platform.h"
 #include "render/textures.h"
+#include "script/script_thread.h"
 
 namespace {
 
@@ -80,5 +85,52 @@ void BM_ImageReload(benchmark::State& state) {
   std::snprintf(engine->dataPath, kPathSize, "%s", saved);
 }
 BENCHMARK(BM_ImageReload)->Unit(benchmark::kMillisecond);
+
+// A script that moves the camera to x and keeps running, as a demo does.
+void writeScript(const std::string& path, int x) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      << "scene.position(" << x << ", 0, 0); while (1) { sleep(10); }";
+}
+
+// Frames until the camera stands at x (its translation is the negated position); false after 10 s.
+bool runUntilCameraAt(cEngine& engine, int x) {
+  const uint32_t start = tickCount();
+  while (tickCount() - start < 10000) {
+    drawBenchFrame(engine);
+    if (engine.viewTranslate[0] == -float(x)) return true;
+  }
+  return false;
+}
+
+// From the save to the first frame of the new scene: the watch's notice, "delete all", the
+// old script's thread joined, the new one parsed and started, its first command drained.
+void BM_ScriptReload(benchmark::State& state) {
+  cEngine* engine = benchEngine();
+  if (!engine) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::string script = benchDirectory() + "scene.ks";
+  writeScript(script, 1);
+  const cScriptReloadHooks hooks = scriptReloadHooks(1);
+  std::string error;
+  if (!hooks.parse(hooks.context, script.c_str(), error) || !hooks.start(hooks.context, *engine) ||
+      !startLiveReload(*engine, script.c_str(), hooks) || !runUntilCameraAt(*engine, 1)) {
+    state.SkipWithError("the first scene did not start");
+  } else {
+    int x = 1;
+    for (auto _ : state) {
+      x = x % 100 + 2;
+      writeScript(script, x);
+      if (!runUntilCameraAt(*engine, x)) {
+        state.SkipWithError("the saved script did not replace the scene within 10 s");
+        break;
+      }
+    }
+  }
+  stopLiveReload();
+  deleteAllEntities();
+}
+BENCHMARK(BM_ScriptReload)->Unit(benchmark::kMillisecond);
 
 }  // namespace

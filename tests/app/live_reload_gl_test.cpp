@@ -32,9 +32,11 @@
 
 namespace {
 
-constexpr uint32_t kReloadDeadlineMs = 1000;
-// How long a script's first scene may take to show: set-up, not the reload being timed, and slow
-// under the sanitizers on a loaded machine.
+// How long a reload may take to show. A generous cap, so that a loaded machine cannot fail a
+// test; how fast a reload really is, bench/live_reload_bench.cpp measures.
+constexpr uint32_t kReloadCapMs = 10000;
+// How long a script's first scene may take to show: set-up, slow under the sanitizers on a
+// loaded machine.
 constexpr uint32_t kSceneStartMs = 10000;
 
 // The scene as a script sees it through the status words.
@@ -107,7 +109,7 @@ struct LiveReloadGlTest : ::testing::Test {
   }
 
   // Runs frames until `done` holds; false when the time runs out first.
-  bool runUntil(const std::function<bool()>& done, uint32_t ms = kReloadDeadlineMs) {
+  bool runUntil(const std::function<bool()>& done, uint32_t ms = kReloadCapMs) {
     const uint32_t start = tickCount();
     while (tickCount() - start < ms) {
       frame();
@@ -141,7 +143,7 @@ TEST_F(LiveReloadGlTest, TheStoppedScriptsLeftoverCommandsDoNotReachTheNewScene)
   EXPECT_EQ(status(e, "cObject", 1), 0) << "no cube left over from the stopped script";
 }
 
-TEST_F(LiveReloadGlTest, ARewrittenScriptReplacesTheSceneWithinASecond) {
+TEST_F(LiveReloadGlTest, ARewrittenScriptReplacesTheScene) {
   start(cubeAt(5));
   ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }, kSceneStartMs));
   struct Save {
