@@ -45,8 +45,11 @@ int finishWithFrame(const cCommandLine& options) {
     cCompareResult result =
         compareCaptureWithPng(frame, options.compare.c_str(), options.tolerance, wantDiff ? &differences : nullptr);
     if (!result.loaded) {
-      std::fprintf(stderr, "kalvero: cannot read the reference image %s\n", options.compare.c_str());
-      exitCode = kExitFailed;
+      // Not a difference: nothing was compared, and a script checking frames must tell the two apart.
+      const bool exists = ::access(options.compare.c_str(), F_OK) == 0;
+      std::fprintf(stderr, "kalvero: --compare: %s %s\n", exists ? "cannot read the PNG image" : "no reference image",
+                   options.compare.c_str());
+      exitCode = kExitNoReference;
     } else if (!result.sameSize) {
       std::fprintf(stderr, "kalvero: the frame is %dx%d, the reference %s has another size (%dx%d)\n", frame.width,
                    frame.height, options.compare.c_str(), result.referenceWidth, result.referenceHeight);
@@ -56,6 +59,8 @@ int finishWithFrame(const cCommandLine& options) {
                    options.compare.c_str(), static_cast<long long>(result.differingPixels),
                    frame.width * frame.height, result.maxDifference, options.tolerance);
       exitCode = kExitFailed;
+    } else {
+      std::printf("kalvero: the frame matches %s (tolerance %d)\n", options.compare.c_str(), options.tolerance);
     }
     if (wantDiff && result.sameSize &&
         !writeRgbPng(options.diff.c_str(), frame.width, frame.height, differences.data())) {
@@ -109,7 +114,7 @@ int main(int argc, char** argv) {
     }
     if (!findVideoEncoder(recordTarget, error)) {
       logMessage("kalvero: --record %s: %s", options.record.c_str(), error.c_str());
-      return kExitFailed;
+      return kExitUsage;
     }
   }
   const char* dataSource = nullptr;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/data_paths.h"
+
 namespace {
 
 bool parseInteger(const char* text, long low, long high, int& out) {
@@ -90,9 +92,10 @@ const char* usageText() {
          "  --journal FILE       write every command the engine runs, with its frame, to FILE\n"
          "  --replay FILE        feed a journal's commands back at their frames instead of a script\n"
          "  --help, --version\n"
-         "exit codes: 0 success; 1 start-up failed, or the screenshot or --compare failed;\n"
-         "  2 bad command line or script that does not parse; 3 the script met an error while running;\n"
-         "  4 --record could not write a frame (a full disk) or ffmpeg ended with an error\n";
+         "exit codes: 0 success; 1 start-up failed, the screenshot failed or --compare found a\n"
+         "  difference; 2 bad command line, script that does not parse, or no ffmpeg for a video;\n"
+         "  3 the script met an error while running; 4 --record could not write a frame (a full disk)\n"
+         "  or ffmpeg ended with an error; 5 --compare could not read its reference image\n";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std::string& error) {
@@ -184,8 +187,16 @@ bool checkOutputPaths(const cCommandLine& options, std::string& error) {
   const struct {
     const char* flag;
     const std::string& path;
-  } outputs[] = {{"--screenshot", options.screenshot}, {"--diff", options.diff}, {"--journal", options.journal}};
+    bool png;  // the file is a PNG image
+  } outputs[] = {
+      {"--screenshot", options.screenshot, true}, {"--diff", options.diff, true}, {"--journal", options.journal, false}};
   for (const auto& output : outputs) {
+    // Screenshots and difference images are PNG: a name that says otherwise would get PNG bytes.
+    const std::string ending = fileEnding(output.path);
+    if (output.png && !ending.empty() && ending != ".png") {
+      error = std::string(output.flag) + ": writes PNG, not " + ending + ": give a name ending in .png";
+      return false;
+    }
     if (!output.path.empty() && !canWriteFile(output.path)) {
       error = std::string(output.flag) + ": cannot write " + output.path;
       return false;

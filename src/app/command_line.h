@@ -31,10 +31,11 @@ const char* usageText();
 
 // Exit codes of the program.
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;        // start-up failed, or the screenshot or --compare failed
-constexpr int kExitUsage = 2;         // bad command line, unreadable or unparsable script
+constexpr int kExitFailed = 1;        // start-up failed, the screenshot failed, or --compare found a difference
+constexpr int kExitUsage = 2;         // bad command line, unreadable or unparsable script, no ffmpeg for a video
 constexpr int kExitScriptError = 3;   // the script met an error while running
 constexpr int kExitRecordFailed = 4;  // --record could not write a frame, or ffmpeg failed
+constexpr int kExitNoReference = 5;   // --compare could not read its reference image
 
 // The output files the command line names (--screenshot, --diff, --journal) can be created or
 // replaced: checked before start-up, so a long run does not end in a file it cannot write.

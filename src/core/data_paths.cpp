@@ -1,5 +1,6 @@
 #include "core/data_paths.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -115,4 +116,17 @@ std::string dataSearchDescription(const cEngine& engine) {
 bool isSafeBaseName(const char* name) {
   if (!name || !*name) return false;
   return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+}
+
+std::string fileEnding(const std::string& path) {
+  const size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart || dot + 1 == path.size() || path.size() - dot - 1 > 5) return "";
+  std::string ending = ".";
+  for (size_t i = dot + 1; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (!std::isalnum(c)) return "";
+    ending += char(std::tolower(c));
+  }
+  return ending;
 }

@@ -42,3 +42,8 @@ std::string dataSearchDescription(const cEngine& engine);
 
 // A name from a command or script may only name a file directly inside the data directory.
 bool isSafeBaseName(const char* name);
+
+// The ending of a path's file name, dot included and in lower case (".avi" for "out/Movie.AVI"):
+// one to five letters or digits after the last dot of the last component. "" when there is none,
+// when the name starts with its only dot, and for a path that ends in '/'.
+std::string fileEnding(const std::string& path);

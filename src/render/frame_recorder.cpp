@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/data_paths.h"
 #include "core/log.h"
 #include "core/progress_line.h"
 #include "render/gl_extensions.h"
@@ -480,6 +481,14 @@ bool parseRecordTarget(const std::string& path, cRecordTarget& out, std::string&
   }
   if (endsWith(path, ".png")) {
     error = "one PNG file cannot hold every frame: give a directory or a pattern such as frame_%05d.png";
+    return false;
+  }
+  // A name that ends like a file of some other kind ("out.avi") is a mistake, not a directory to
+  // make, unless a directory of that name is already there.
+  const std::string ending = fileEnding(path);
+  struct stat info;
+  if (!ending.empty() && !(::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    error = "cannot write " + ending + " files: give a directory, a numbered .png pattern or a .mp4 or .webm file";
     return false;
   }
   out.kind = eRecordKind::PngDirectory;

@@ -31,10 +31,30 @@ TEST(CliGl, HeadlessRunWritesTheClearedFrameAtTheClientSize) {
 TEST(CliGl, TheFrameMatchesItselfAndNotAnotherSize) {
   std::string shot = scratchPath("cli_reference.png");
   ASSERT_EQ(run("--headless --no-demo --frames 5 --size 64x48 --screenshot " + shot), 0);
-  EXPECT_EQ(run("--headless --no-demo --frames 5 --size 64x48 --compare " + shot), 0);
+  const std::string out = scratchPath("cli_compare_out.txt");
+  EXPECT_EQ(run("--headless --no-demo --frames 5 --size 64x48 --compare " + shot + " >" + out), 0);
+  EXPECT_EQ(readText(out), "kalvero: the frame matches " + shot + " (tolerance 0)\n");
   std::string log = scratchPath("cli_compare.txt");
   EXPECT_EQ(run("--headless --no-demo --frames 5 --size 64x40 --compare " + shot + " 2>" + log), 1);
   EXPECT_NE(readText(log).find("another size"), std::string::npos);
+}
+
+// Nothing was compared: its own code and message, never the code of a real difference.
+TEST(CliGl, AReferenceThatCannotBeReadIsNotADifference) {
+  const std::string notPng = scratchPath("cli_not_a.png");
+  std::ofstream(notPng) << "text";
+  const struct {
+    std::string reference;
+    std::string says;
+  } rows[] = {
+      {"/nonexistent/ref.png", "kalvero: --compare: no reference image /nonexistent/ref.png\n"},
+      {notPng, "kalvero: --compare: cannot read the PNG image " + notPng + "\n"},
+  };
+  for (const auto& row : rows) {
+    const std::string err = scratchPath("cli_no_reference.txt");
+    EXPECT_EQ(run("--headless --no-demo --frames 2 --size 32x24 --compare " + row.reference + " 2>" + err), 5);
+    EXPECT_EQ(readText(err), row.says);
+  }
 }
 
 TEST(CliGl, StartUpFailuresPrintOneLineAndExitNonZero) {
@@ -153,7 +173,7 @@ TEST(CliGl, RunTimeScriptErrorsNameTheFileAndLineAndFailTheRun) {
 }
 
 TEST(CliGl, MissingScriptsAndUnwritableOutputsAreRefusedBeforeStartUp) {
-  struct Row { std::string arguments; const char* says; };
+  struct Row { std::string arguments; std::string says; };
   const Row rows[] = {
       {"--script /nonexistent.ks", "kalvero: cannot read the script /nonexistent.ks"},
       {"--screenshot /nonexistent/dir/shot.png", "kalvero: --screenshot: cannot write /nonexistent/dir/shot.png"},
@@ -161,6 +181,11 @@ TEST(CliGl, MissingScriptsAndUnwritableOutputsAreRefusedBeforeStartUp) {
       {"--data /nonexistent", "kalvero: --data: the data directory /nonexistent does not exist"},
       {"--samples 99", "kalvero: --samples needs a whole number from 0 to 16"},
       {"--diff d.png", "kalvero: --diff needs --compare"},
+      {"--screenshot shot.jpg", "kalvero: --screenshot: writes PNG, not .jpg: give a name ending in .png"},
+      {"--compare x.png --diff d.BMP", "kalvero: --diff: writes PNG, not .bmp: give a name ending in .png"},
+      {"--record " + scratchPath("out.avi"),
+       "kalvero: --record " + scratchPath("out.avi") +
+           ": cannot write .avi files: give a directory, a numbered .png pattern or a .mp4 or .webm file"},
   };
   for (const Row& row : rows) {
     const std::string err = scratchPath("cli_refused.txt");

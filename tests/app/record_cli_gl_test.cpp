@@ -129,8 +129,9 @@ TEST(RecordCliGl, AMissingOrDyingEncoderFailsWithOneLine) {
   const std::string bin = freshDirectory("record_fake_bin");
   const std::string video = scratchPath("record_fail.mp4");
   const std::string err = scratchPath("record_encoder.txt");
-  // Without ffmpeg on PATH the run stops before it opens a window.
-  EXPECT_EQ(run("--headless --no-demo --frames 5 --record " + video + " 2>" + err, "env PATH=" + bin + " "), 1);
+  // Without ffmpeg on PATH the run stops before it opens a window, with the code of an output
+  // that cannot be made (not that of a failed start-up).
+  EXPECT_EQ(run("--headless --no-demo --frames 5 --record " + video + " 2>" + err, "env PATH=" + bin + " "), 2);
   expectOneLine(readText(err), "needs the ffmpeg program");
 
   struct Row {

@@ -37,6 +37,10 @@ TEST(FrameRecorder, PathsSortIntoDirectoriesPatternsAndVideos) {
       {"f_%d.mp4", eRecordKind::None, "", ""},
       {"f_%.png", eRecordKind::None, "", ""},
       {"f_%0100d.png", eRecordKind::None, "", ""},    // width beyond any frame number
+      {"out.avi", eRecordKind::None, "", ""},         // another kind of file, not a directory to make
+      {"dir/clip.MOV", eRecordKind::None, "", ""},
+      {"run.2/", eRecordKind::PngDirectory, "run.2/frame_00001.png", "run.2/frame_00012.png"},
+      {".frames", eRecordKind::PngDirectory, ".frames/frame_00001.png", ".frames/frame_00012.png"},
   };
   for (const Row& row : rows) {
     cRecordTarget target;
@@ -67,6 +71,12 @@ TEST(FrameRecorder, DirectoriesAreMadeAndPathsThatCannotHoldFilesAreRefused) {
   ASSERT_TRUE(parseRecordTarget(made, target, error));
   ASSERT_TRUE(prepareRecordTarget(target, error)) << error;
   EXPECT_TRUE(fs::is_directory(made));
+  // A name with an ending is refused as a new directory but taken when the directory is there.
+  const std::string dotted = scratchPath("record_frames.v2");
+  fs::remove_all(dotted);
+  EXPECT_FALSE(parseRecordTarget(dotted, target, error));
+  fs::create_directories(dotted);
+  EXPECT_TRUE(parseRecordTarget(dotted, target, error)) << error;
 
   const std::string file = scratchPath("record_plain_file");
   std::FILE* f = std::fopen(file.c_str(), "w");
