@@ -119,7 +119,7 @@ bool isSafeBaseName(const char* name) {
 }
 
 std::string fileEnding(const std::string& path) {
-  const size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  const size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/' (npos + 1 wraps)
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot <= nameStart || dot + 1 == path.size() || path.size() - dot - 1 > 5) return "";
   std::string ending = ".";

@@ -91,9 +91,13 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool isWritableDirectory(const std::string& dir) {
+bool isDirectory(const std::string& path) {
   struct stat info;
-  return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isWritableDirectory(const std::string& dir) {
+  return isDirectory(dir) && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // Splits a numbered file pattern at its one "%d" (with an optional 0 flag and width); "%%" is a
@@ -486,8 +490,7 @@ bool parseRecordTarget(const std::string& path, cRecordTarget& out, std::string&
   // A name that ends like a file of some other kind ("out.avi") is a mistake, not a directory to
   // make, unless a directory of that name is already there.
   const std::string ending = fileEnding(path);
-  struct stat info;
-  if (!ending.empty() && !(::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+  if (!ending.empty() && !isDirectory(path)) {
     error = "cannot write " + ending + " files: give a directory, a numbered .png pattern or a .mp4 or .webm file";
     return false;
   }
