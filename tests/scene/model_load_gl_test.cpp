@@ -306,6 +306,32 @@ TEST_F(ModelLoadGlTest, ObjMaterialsColourAndTextureTheirSurfaces) {
   }
 }
 
+// Every generated model comes with its light grey material, so it shows lit when first loaded,
+// both when imported and when read back from its model file.
+TEST_F(ModelLoadGlTest, GeneratedModelsLoadLightGreyNotBlack) {
+  const char* const models[] = {"cube", "room",     "block", "floor", "ast1", "sphere",
+                                "plane", "cylinder", "cone",  "torus", "grid"};
+  const std::filesystem::path generated = std::filesystem::path(KALVERO_BINARY_DIR) / "Data";
+  for (const char* name : models) {
+    for (const char* ending : {".obj", ".mtl"}) {
+      const std::string fileName = std::string(name) + ending;
+      std::filesystem::copy_file(generated / fileName, file(fileName));
+    }
+    for (const bool fromModelFile : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (fromModelFile ? " from the gfx file" : " imported"));
+      const int slot = createObject(e, name);
+      ASSERT_GE(slot, 0);
+      const cObject& object = *objectAt(e, slot);
+      for (const cMeshGroup& group : object.groups) {
+        for (const cSurface& surface : group.surfaces) {
+          for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(surface.diffuse[channel], 0.8f, 1e-4f);
+        }
+      }
+      deleteObject(e, slot);
+    }
+  }
+}
+
 // A library that is missing or defines nothing: the surfaces are what they are without one, and
 // the log says why in one line.
 TEST_F(ModelLoadGlTest, AMissingOrEmptyMaterialLibraryLeavesPlainSurfacesWithOneLogLine) {
