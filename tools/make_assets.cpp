@@ -35,6 +35,7 @@ struct cVec3 {
 };
 
 cVec3 operator+(cVec3 a, cVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+cVec3 operator-(cVec3 a, cVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 cVec3 operator*(cVec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double dot(cVec3 a, cVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 cVec3 normalised(cVec3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
@@ -582,16 +583,26 @@ cImage makeChecker() {
 
 // 512 x 512 deep-space backdrop that tiles, for a cube seen from inside: a dim blue and violet
 // nebula with darker dust lanes, a sparse field of faint stars and a few bright ones with a halo.
-// The sky cube is drawn at low opacity over the clear colour, so the stars are kept bright.
+// A pixel for a star at `unit` (0 to 1) across an image of `size`, kept `margin` pixels in.
+int starPlace(double unit, int size, int margin) { return margin + int(unit * (size - 2 * margin)); }
+
+// The sky cube is drawn at low opacity over the clear colour, so the stars are kept bright. The
+// cube shows the whole image on each face, turned every way, so the image's border is the same
+// dark sky all round: the clouds fade out before it and no star touches it, and faces meet
+// without seams.
 cImage makeSky() {
   constexpr int kSize = 512;
+  constexpr int kStarMargin = 6;     // a star's glow reaches 4 pixels
+  constexpr double kCloudFade = 64;  // pixels over which the clouds fade out towards the border
   cImage image = blankImage(kSize, kSize, 3);
   std::vector<double> light(size_t(kSize) * kSize * 3, 0.0);
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
+      const int toBorder = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
+      const double fade = smooth(std::fmin(1.0, toBorder / kCloudFade));
       const double cloud = fractalNoise(x / 64.0, y / 64.0, 0.5, 901, 5, kSize / 64);
       const double dust = fractalNoise(x / 32.0, y / 32.0, 3.5, 917, 4, kSize / 32);
-      const double glow = std::pow(std::fmax(0.0, cloud - 0.35) / 0.65, 1.6) * (0.55 + 0.45 * dust);
+      const double glow = fade * std::pow(std::fmax(0.0, cloud - 0.35) / 0.65, 1.6) * (0.55 + 0.45 * dust);
       const double tint = fractalNoise(x / 128.0, y / 128.0, 9.0, 933, 2, kSize / 128);
       double* p = &light[(size_t(y) * kSize + size_t(x)) * 3];
       p[0] = 0.02 + glow * (0.25 + 0.35 * tint);
@@ -601,21 +612,19 @@ cImage makeSky() {
   }
   cSequence stars{4242};
   auto addLight = [&](int x, int y, double r, double g, double b) {
-    x = ((x % kSize) + kSize) % kSize;
-    y = ((y % kSize) + kSize) % kSize;
     double* p = &light[(size_t(y) * kSize + size_t(x)) * 3];
     p[0] += r;
     p[1] += g;
     p[2] += b;
   };
   for (int i = 0; i < 1400; ++i) {
-    const int x = int(stars.next() * kSize), y = int(stars.next() * kSize);
+    const int x = starPlace(stars.next(), kSize, kStarMargin), y = starPlace(stars.next(), kSize, kStarMargin);
     const double brightness = 0.25 + 0.75 * std::pow(stars.next(), 3.0);
     const double warmth = stars.next();
     addLight(x, y, brightness * (0.8 + 0.2 * warmth), brightness * 0.85, brightness * (1.0 - 0.2 * warmth));
   }
   for (int i = 0; i < 24; ++i) {
-    const int cx = int(stars.next() * kSize), cy = int(stars.next() * kSize);
+    const int cx = starPlace(stars.next(), kSize, kStarMargin), cy = starPlace(stars.next(), kSize, kStarMargin);
     const double brightness = 0.6 + 0.4 * stars.next();
     for (int dy = -4; dy <= 4; ++dy) {
       for (int dx = -4; dx <= 4; ++dx) {
@@ -633,34 +642,65 @@ cImage makeSky() {
   return image;
 }
 
-// The six faces of a sky box, "dusk_top" .. "dusk_front", 256 x 256: a dusk sky over a
-// dark plain. The four sides run from a warm horizon glow at their lower edge to deep blue at
-// the top, each with a hue of its own so that turning shows where one looks; the top is the deep
-// blue the sides end in, the bottom the plain's dark brown.
+// The skybox's faces as it draws them, in its texture order (top, bottom, left, right, back,
+// front): four unit corners each, textured (0,1) (1,1) (1,0) (0,0) in corner order.
+constexpr int kSkyboxCorners[6][4][3] = {
+    {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+    {{-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}}, {{1, 1, -1}, {1, 1, 1}, {1, -1, 1}, {1, -1, -1}},
+    {{1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}},     {{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}},
+};
+
+// The direction from the box's centre through texture point (s, t) of a face.
+cVec3 skyboxDirection(int face, double s, double t) {
+  const int(&c)[4][3] = kSkyboxCorners[face];
+  cVec3 p{};
+  double* out[3] = {&p.x, &p.y, &p.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    *out[axis] = c[3][axis] + s * (c[2][axis] - c[3][axis]) + t * (c[0][axis] - c[3][axis]);
+  }
+  return normalised(p);
+}
+
+// The dusk sky seen along direction d: a warm horizon whose hue turns with the compass (one hue
+// towards each side face, blended between them), deep blue overhead, a dark plain below. A
+// function of the direction alone, so faces that share an edge have the same colours along it.
+cVec3 duskColour(cVec3 d) {
+  static const cVec3 kHorizonAt[4] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}};  // left right back front
+  static const cVec3 kHorizon[4] = {{0.95, 0.55, 0.30}, {0.80, 0.45, 0.55}, {0.95, 0.75, 0.40}, {0.55, 0.50, 0.75}};
+  const cVec3 zenith{0.05, 0.08, 0.25};
+  const cVec3 ground{0.12, 0.09, 0.06};
+  const double across = std::sqrt(d.x * d.x + d.z * d.z);
+  cVec3 horizon{};
+  double total = 0.0;
+  for (int side = 0; side < 4; ++side) {
+    const double facing = across > 1e-9 ? std::fmax(0.0, (d.x * kHorizonAt[side].x + d.z * kHorizonAt[side].z) / across) : 0.5;
+    const double weight = facing * facing;
+    horizon = horizon + kHorizon[side] * weight;
+    total += weight;
+  }
+  horizon = horizon * (1.0 / total);
+  cVec3 colour{};
+  if (d.y >= 0.0) {
+    colour = zenith + (horizon - zenith) * std::pow(1.0 - d.y, 4.0);
+  } else {
+    const double below = smooth(std::fmin(1.0, -d.y / 0.2));
+    colour = horizon + (ground - horizon) * below;
+  }
+  const double grain = 0.9 + 0.1 * fractalNoise(d.x * 6.0 + 8.0, d.y * 6.0 + 8.0, d.z * 6.0 + 8.0, 951, 3);
+  return colour * grain;
+}
+
+// Face `face` of the dusk sky box ("dusk_top" .. "dusk_front"), 256 x 256. The edge pixels lie
+// on the cube's edges (s and t run 0 to 1 over the pixel centres), so the two faces of an edge
+// hold the same pixels there, and the sky box, which clamps its faces, shows no seam.
 cImage makeSkyboxFace(int face) {
   constexpr int kSize = 256;
   cImage image = blankImage(kSize, kSize, 3);
-  static const double kHorizon[4][3] = {
-      {0.95, 0.55, 0.30}, {0.80, 0.45, 0.55}, {0.95, 0.75, 0.40}, {0.55, 0.50, 0.75}};  // left right back front
-  const double zenith[3] = {0.05, 0.08, 0.25};
-  const double ground[3] = {0.12, 0.09, 0.06};
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
-      const double grain = 0.9 + 0.1 * fractalNoise(x / 32.0, y / 32.0, 1.5 + face, 951, 3, kSize / 32);
-      double rgb[3];
-      for (int c = 0; c < 3; ++c) {
-        if (face == 0) {
-          rgb[c] = zenith[c];
-        } else if (face == 1) {
-          rgb[c] = ground[c];
-        } else {
-          const double up = double(y) / (kSize - 1);  // rows top to bottom: 0 at the top edge
-          const double glow = std::pow(up, 3.0);
-          rgb[c] = zenith[c] + (kHorizon[face - 2][c] - zenith[c]) * glow;
-        }
-        rgb[c] *= grain;
-      }
-      setPixel(image, x, y, rgb[0], rgb[1], rgb[2]);
+      const double s = double(x) / (kSize - 1), t = 1.0 - double(y) / (kSize - 1);  // rows top to bottom
+      const cVec3 rgb = duskColour(skyboxDirection(face, s, t));
+      setPixel(image, x, y, rgb.x, rgb.y, rgb.z);
     }
   }
   return image;

@@ -10,21 +10,17 @@
 #include "render/gl_state.h"
 #include "render/textures.h"
 
+const int kSkyboxFaceCorners[6][4][3] = {
+    {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},
+    {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+    {{-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}},
+    {{1, 1, -1}, {1, 1, 1}, {1, -1, 1}, {1, -1, -1}},
+    {{1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}},
+    {{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}},
+};
+
 namespace {
 
-struct cFace {
-  int corners[4][3];  // unit corners, scaled by the half size
-};
-
-// In texture-entry order after textureBase: top, bottom, left, right, back, front.
-constexpr cFace kFaces[6] = {
-    {{{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}}},
-    {{{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}},
-    {{{-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}}},
-    {{{1, 1, -1}, {1, 1, 1}, {1, -1, 1}, {1, -1, -1}}},
-    {{{1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}}},
-    {{{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}}},
-};
 constexpr int kTexCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 
 using SkyboxCommand = void (*)(cSkybox& skybox, const cCommandValues& values);
@@ -101,7 +97,7 @@ void drawSkybox(cSkybox& skybox) {
     flushTrackedState();
     glBegin(GL_QUADS);
     for (int corner = 0; corner < 4; ++corner) {
-      const int* c = kFaces[face].corners[corner];
+      const int* c = kSkyboxFaceCorners[face][corner];
       glTexCoord2i(kTexCoords[corner][0], kTexCoords[corner][1]);
       glVertex3i(c[0] * s, c[1] * s, c[2] * s);
     }

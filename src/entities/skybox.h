@@ -20,6 +20,12 @@ struct cSkybox {
   float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // tint of every face
 };
 
+// The cube's faces in texture order (top, bottom, left, right, back, front): four unit corners
+// each, clockwise seen from inside, scaled by the half size when drawn. The corners take texture
+// coordinates (0,1), (1,1), (1,0), (0,0) in this order; a face image made for the box must follow
+// them for its faces to meet without seams.
+extern const int kSkyboxFaceCorners[6][4][3];
+
 // ---- lifetime ----
 // Creates the skybox (inactive, half size int(farClip) / 2) unless one exists: 1 when created, else 0.
 int createSkybox(cEngine& engine);

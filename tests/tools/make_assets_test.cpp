@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/file_bytes.h"
+#include "entities/skybox.h"
+#include "render/image_decode.h"
 #include "scene/obj_import.h"
 
 namespace {
@@ -83,6 +86,87 @@ TEST(GeneratedShapes, UnitSizedCounterClockwiseOutsideAndTextured) {
       ASSERT_GT(dot(normal, minus(centroid, shape.inside(centroid))), 0.0) << "triangle " << t << " faces inward";
     }
   }
+}
+
+cImage generatedImage(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  cImage image;
+  EXPECT_TRUE(readFileBytes((std::string(KALVERO_BINARY_DIR) + "/Data/" + name + ".png").c_str(), bytes)) << name;
+  EXPECT_TRUE(decodePng(bytes.data(), bytes.size(), image)) << name;
+  return image;
+}
+
+// The largest channel difference between two pixels of RGB images.
+int channelStep(const cImage& a, int ax, int ay, const cImage& b, int bx, int by) {
+  int step = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int pa = a.pixels[(size_t(ay) * size_t(a.width) + size_t(ax)) * 3 + size_t(c)];
+    const int pb = b.pixels[(size_t(by) * size_t(b.width) + size_t(bx)) * 3 + size_t(c)];
+    step = std::max(step, std::abs(pa - pb));
+  }
+  return step;
+}
+
+bool sameCorner(const int* a, const int* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+int cornerIndex(int face, const int* point) {
+  for (int k = 0; k < 4; ++k) {
+    if (sameCorner(kSkyboxFaceCorners[face][k], point)) return k;
+  }
+  return -1;
+}
+
+// Every edge of the dusk sky box, walked on both faces that share it as the sky box draws them:
+// the pixels along it are the same on both sides, so no corner of the box shows.
+TEST(GeneratedSkies, DuskFacesMeetWithoutSeams) {
+  static const char* const kFaces[6] = {"top", "bottom", "left", "right", "back", "front"};
+  static const int kTexCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};  // of the corners, in order
+  cImage images[6];
+  for (int face = 0; face < 6; ++face) {
+    images[face] = generatedImage(std::string("dusk_") + kFaces[face]);
+    ASSERT_EQ(images[face].components, 3);
+    ASSERT_EQ(images[face].width, images[0].width);
+    ASSERT_EQ(images[face].height, images[0].width);
+  }
+  const int last = images[0].width - 1;
+  int edges = 0;
+  for (int face = 0; face < 6; ++face) {
+    for (int k = 0; k < 4; ++k) {
+      const int* from = kSkyboxFaceCorners[face][k];
+      const int* to = kSkyboxFaceCorners[face][(k + 1) % 4];
+      for (int other = 0; other < 6; ++other) {
+        const int m = other == face ? -1 : cornerIndex(other, from), n = m < 0 ? -1 : cornerIndex(other, to);
+        if (n < 0) continue;
+        ++edges;
+        SCOPED_TRACE(std::string(kFaces[face]) + " meets " + kFaces[other]);
+        int worst = 0;
+        for (int i = 0; i <= last; ++i) {
+          // Texture points along the edge; rows are stored bottom first, so t picks the row.
+          auto at = [&](int a, int b, int axis) { return kTexCoords[a][axis] * (last - i) + kTexCoords[b][axis] * i; };
+          worst = std::max(worst, channelStep(images[face], at(k, (k + 1) % 4, 0), at(k, (k + 1) % 4, 1),
+                                              images[other], at(m, n, 0), at(m, n, 1)));
+        }
+        EXPECT_LE(worst, 1);
+      }
+    }
+  }
+  EXPECT_EQ(edges, 24);  // each of the cube's 12 edges from both sides
+}
+
+// The space scene's sky cube shows the whole "sky" image on every face, turned every way: its
+// border must be one colour all round for the faces to meet without seams.
+TEST(GeneratedSkies, SpaceSkyBorderIsOneColourAllRound) {
+  const cImage sky = generatedImage("sky");
+  ASSERT_EQ(sky.components, 3);
+  const int w = sky.width, h = sky.height;
+  int worst = 0;
+  for (int i = 0; i < w; ++i) {
+    worst = std::max({worst, channelStep(sky, i, 0, sky, 0, 0), channelStep(sky, i, h - 1, sky, 0, 0)});
+  }
+  for (int j = 0; j < h; ++j) {
+    worst = std::max({worst, channelStep(sky, 0, j, sky, 0, 0), channelStep(sky, w - 1, j, sky, 0, 0)});
+  }
+  EXPECT_LE(worst, 2);
 }
 
 }  // namespace
