@@ -41,6 +41,7 @@ void setUpCamera(cEngine& engine) {
   engine.viewRotate[2] = 0.0f;
   markViewChanged(engine);
   engine.focus = -2;  // drags orbit the origin
+  rememberHomeView(engine);
   const float clear[4] = {0.0f, 0.2f, 0.3f, 1.0f};
   for (int i = 0; i < 4; ++i) engine.clearColor[i] = clear[i];
   glDrawBuffer(GL_BACK);

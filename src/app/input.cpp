@@ -8,6 +8,9 @@
 
 #include "app/console.h"
 #include "commands/scene_commands.h"
+#include "core/engine_clock.h"
+#include "core/ticks.h"
+#include "effects/light_scatter.h"
 #include "render/screenshot.h"
 #include "scene/camera.h"
 #include "scene/object.h"
@@ -39,21 +42,69 @@ void stepCameraWithCollision(cEngine& engine, float direction) {
   if (engine.cameraCollision) collideCamera(engine, engine.viewTranslate, old);
 }
 
+// A press of a walking or turning key makes one step at once; held, the key goes on at
+// kHeldStepsPerSecond from kHoldDelayMs after the press, measured on the engine clock, so the
+// camera covers the same ground at any frame rate (the keyboard's own repeats are ignored).
+constexpr double kHeldStepsPerSecond = 30.0;
+constexpr uint32_t kHoldDelayMs = 250;
+
+enum HeldKey { kHeldForward, kHeldBack, kHeldTurnRight, kHeldTurnLeft, kHeldKeyCount };
+
+struct cHeldKeys {
+  bool down[kHeldKeyCount] = {};
+  uint32_t movedUpTo[kHeldKeyCount] = {};  // engine time the key's motion has been made up to
+};
+cHeldKeys gHeldKeys;
+
+int heldKeyOf(const cEngine& engine, int32_t key) {
+  if (key == engine.keyForward) return kHeldForward;
+  if (key == engine.keyBack) return kHeldBack;
+  if (key == engine.keyTurnRight) return kHeldTurnRight;
+  if (key == engine.keyTurnLeft) return kHeldTurnLeft;
+  return -1;
+}
+
+// `steps` steps (a fraction moves part of one) of the motion of held key `held`.
+void moveByHeldKey(cEngine& engine, int held, float steps) {
+  switch (held) {
+    case kHeldForward:
+      stepCameraWithCollision(engine, steps);
+      break;
+    case kHeldBack:
+      stepCameraWithCollision(engine, -steps);
+      break;
+    case kHeldTurnRight:
+      engine.viewRotate[1] += engine.turnSpeed * steps;
+      markViewChanged(engine);
+      break;
+    case kHeldTurnLeft:
+      engine.viewRotate[1] -= engine.turnSpeed * steps;
+      markViewChanged(engine);
+      break;
+  }
+}
+
 // Movement and turning: the first binding that matches acts.
 void handleMovementKey(cEngine& engine, int32_t key) {
-  if (key == engine.keyForward) {
-    stepCameraWithCollision(engine, 1.0f);
-  } else if (key == engine.keyBack) {
-    stepCameraWithCollision(engine, -1.0f);
-  } else if (key == engine.keyTurnRight) {
-    engine.viewRotate[1] += engine.turnSpeed;
-    markViewChanged(engine);
-  } else if (key == engine.keyTurnLeft) {
-    engine.viewRotate[1] -= engine.turnSpeed;
-    markViewChanged(engine);
+  const int held = heldKeyOf(engine, key);
+  if (held >= 0) {
+    moveByHeldKey(engine, held, 1.0f);
   } else if (key == engine.keyScreenshot) {
     saveScreenshot(engine);
   }
+}
+
+void pressHeldKey(cEngine& engine, int32_t key) {
+  const int held = heldKeyOf(engine, key);
+  if (held < 0) return;
+  const uint32_t now = engineClockNow();
+  gHeldKeys.down[held] = true;
+  gHeldKeys.movedUpTo[held] = now + kHoldDelayMs;
+}
+
+void releaseHeldKey(cEngine& engine, int32_t key) {
+  const int held = heldKeyOf(engine, key);
+  if (held >= 0) gHeldKeys.down[held] = false;
 }
 
 // Free look, then the object under the screen centre (when there is one), then the orbit, then
@@ -100,10 +151,26 @@ void handleSettingKey(cEngine& engine, int32_t key) {
     engine.eyeSeparation -= 0.05f;
   } else if (key == engine.keyEyeSeparationUp) {
     engine.eyeSeparation += 0.05f;
+  } else if (key == engine.keyHomeView) {
+    returnToHomeView(engine);
+  } else if (key == engine.keyLightScatter) {
+    if (cLightScatter* scatter = lightScatter(engine)) scatter->active = !scatter->active;
   }
 }
 
 }  // namespace
+
+void walkHeldKeys(cEngine& engine, uint32_t now) {
+  if (!engine.running || !engine.keyboardEnabled) return;
+  for (int held = 0; held < kHeldKeyCount; ++held) {
+    if (!gHeldKeys.down[held] || tickBefore(now, gHeldKeys.movedUpTo[held])) continue;
+    const uint32_t elapsed = now - gHeldKeys.movedUpTo[held];
+    gHeldKeys.movedUpTo[held] = now;
+    moveByHeldKey(engine, held, float(elapsed * kHeldStepsPerSecond / 1000.0));
+  }
+}
+
+void releaseAllHeldKeys() { gHeldKeys = cHeldKeys{}; }
 
 void handleKey(cEngine& engine, int32_t key) {
   if (key == engine.keyQuit) postCloseMessage();
@@ -156,8 +223,17 @@ int windowProcedure(const cMessage& message) {
       e.running = 0;
       return 1;
     case MSG_KEYDOWN:
-      handleKey(e, int32_t(message.wParam));
+      if (message.lParam & kKeyWasDown) {
+        // The keyboard repeating a held key: walking keys move with walkHeldKeys instead.
+        if (heldKeyOf(e, int32_t(message.wParam)) < 0) handleKey(e, int32_t(message.wParam));
+      } else {
+        handleKey(e, int32_t(message.wParam));
+        if (e.keyboardEnabled) pressHeldKey(e, int32_t(message.wParam));
+      }
       e.pointerState = int32_t(message.wParam);
+      return 0;
+    case MSG_KEYUP:
+      releaseHeldKey(e, int32_t(message.wParam));
       return 0;
     case MSG_MOUSEMOVE:
       if (e.pointerState < 0) {

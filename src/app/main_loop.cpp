@@ -111,6 +111,7 @@ int beginFrame(cEngine& engine) {
     sleepMilliseconds(10);
     return 0;
   }
+  walkHeldKeys(engine, engine.nowTick);
   // From here to the swap the frame's passes send GL only the state that changes.
   beginStateTracking();
   drawPrePasses(engine);

@@ -86,18 +86,22 @@ void commandWantFps(cEngine& engine, const char*, const cCommandValues& v) {
 
 void commandSetSpin(cEngine& engine, const char*, const cCommandValues& v) {
   setOrbit(engine, v.index, v.args[0]);
+  rememberHomeView(engine);
 }
 
 void commandSpinCam(cEngine& engine, const char*, const cCommandValues& v) {
   spinOrbit(engine, v.index, v.args[0]);
+  rememberHomeView(engine);
 }
 
 void commandPosition(cEngine& engine, const char*, const cCommandValues& v) {
   setCameraPosition(engine, v.index, v.args[0], v.args[1]);
+  rememberHomeView(engine);
 }
 
 void commandRotation(cEngine& engine, const char*, const cCommandValues& v) {
   setCameraRotation(engine, v.index, v.args[0], v.args[1]);
+  rememberHomeView(engine);
 }
 
 // The mode applies to textures uploaded from now on.

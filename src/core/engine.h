@@ -19,6 +19,16 @@ struct cKerning;
 constexpr int kSlotCount = 10006;
 constexpr int kPathSize = 260;
 
+// The camera as the scene (a script's camera words or the built-in scene) placed it last, kept
+// so that the home key can bring a camera the keys and the pointer lost back to it.
+struct cHomeView {
+  float translate[3] = {};
+  float rotate[3] = {};
+  float orbitPitch = 0.0f;
+  float orbitYaw = 90.0f;
+  float orbitDistance = 0.0f;
+};
+
 struct cEngine {
   btDiscreteDynamicsWorld* dynamicsWorld = nullptr;             // physics world handles
   btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
@@ -84,6 +94,8 @@ struct cEngine {
   int32_t keyDrawMode = 68;
   int32_t keyGeometry = 73;
   int32_t keyInfo = 70;
+  int32_t keyHomeView = 36;      // Home: back to the view the scene set last
+  int32_t keyLightScatter = 76;  // L: light scattering (god rays) on and off
   void* slots[kSlotCount] = {};  // entity pools, see pools.h; null = free
   float fov = 60.0f;             // vertical field of view, degrees
   float viewTranslate[3] = {};   // applied last; negated camera position in x and y
@@ -92,6 +104,7 @@ struct cEngine {
   float orbitYaw = 90.0f;
   float orbitDistance = 0.0f;
   float viewScale[3] = {1.0f, 1.0f, 1.0f};  // applied first
+  cHomeView homeView;            // the view the scene set last (see scene/camera.h)
   char dataPath[kPathSize] = "/";  // data directory, ends in '/'
   char exeDir[kPathSize] = "/";    // executable's directory, ends in '/'
   char userDataPath[kPathSize] = "";  // --data DIR, ends in '/': searched first, written to; "" = none

@@ -167,13 +167,15 @@ bool translateEvent(const SDL_Event& event, cMessage* message) {
         return true;
       }
       return false;
-    case SDL_KEYDOWN: {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
       uint32_t vk = virtualKey(event.key.keysym.sym);
       // The key below Escape is the backquote key whatever the layout prints on it.
       if (event.key.keysym.scancode == SDL_SCANCODE_GRAVE) vk = kBackquoteKey;
       if (vk == 0) return false;
-      message->kind = MSG_KEYDOWN;
+      message->kind = event.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
       message->wParam = vk;
+      message->lParam = event.key.repeat ? kKeyWasDown : 0;
       return true;
     }
     case SDL_TEXTINPUT:

@@ -12,7 +12,7 @@ enum MessageKind : uint32_t {
   MSG_NONE = 0,
   MSG_SIZE,         // the client area changed size
   MSG_CLOSE,        // the window is asked to close
-  MSG_KEYDOWN,      // wParam = virtual-key code
+  MSG_KEYDOWN,      // wParam = virtual-key code; lParam has kKeyWasDown set for a key-repeat
   MSG_MOUSEMOVE,    // lParam = x in the low 16 bits, y in the high 16 bits (client pixels)
   MSG_LBUTTONDOWN,  // lParam as MSG_MOUSEMOVE
   MSG_LBUTTONUP,
@@ -20,7 +20,11 @@ enum MessageKind : uint32_t {
   MSG_RBUTTONUP,
   MSG_MOUSEWHEEL,   // wParam high 16 bits = wheel delta, +120 forward, -120 backward
   MSG_TEXT,         // text = what the keyboard layout typed, UTF-8 (only while text input is on)
+  MSG_KEYUP,        // wParam = virtual-key code
 };
+
+// In a key message's lParam: the key was already down (the keyboard repeats a held key).
+constexpr uint32_t kKeyWasDown = 1u << 30;
 
 constexpr size_t kMessageTextBytes = 32;  // a text message's bytes, terminator included
 

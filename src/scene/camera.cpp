@@ -95,6 +95,25 @@ void setCameraRotation(cEngine& engine, float x, float y, float z) {
   markViewChanged(engine);
 }
 
+void rememberHomeView(cEngine& engine) {
+  cHomeView& home = engine.homeView;
+  std::copy(engine.viewTranslate, engine.viewTranslate + 3, home.translate);
+  std::copy(engine.viewRotate, engine.viewRotate + 3, home.rotate);
+  home.orbitPitch = engine.orbitPitch;
+  home.orbitYaw = engine.orbitYaw;
+  home.orbitDistance = engine.orbitDistance;
+}
+
+void returnToHomeView(cEngine& engine) {
+  const cHomeView& home = engine.homeView;
+  std::copy(home.translate, home.translate + 3, engine.viewTranslate);
+  std::copy(home.rotate, home.rotate + 3, engine.viewRotate);
+  engine.orbitPitch = home.orbitPitch;
+  engine.orbitYaw = home.orbitYaw;
+  engine.orbitDistance = home.orbitDistance;
+  markViewChanged(engine);
+}
+
 void spinOrbit(cEngine& engine, float deltaYaw, float deltaPitch) {
   engine.orbitYaw += deltaYaw;
   engine.orbitPitch += deltaPitch;

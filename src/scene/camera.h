@@ -11,6 +11,11 @@ void markViewChanged(cEngine& engine);
 void setCameraPosition(cEngine& engine, float x, float y, float z);
 void setCameraRotation(cEngine& engine, float x, float y, float z);
 
+// The home view: where the scene put the camera last (the scene's camera commands and the
+// built-in scene call rememberHomeView; keys and the pointer do not), and the home key's way back.
+void rememberHomeView(cEngine& engine);
+void returnToHomeView(cEngine& engine);
+
 // Orbit about the world origin at the camera's current distance, facing the origin.
 void spinOrbit(cEngine& engine, float deltaYaw, float deltaPitch);
 void setOrbit(cEngine& engine, float yaw, float pitch);

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/sdl_events.h"
+#include "commands/scene_commands.h"
+#include "core/engine_clock.h"
+#include "effects/light_scatter.h"
+#include "scene/camera.h"
 #include "support/test_support.h"
 
 namespace {
@@ -150,6 +154,75 @@ TEST_F(InputGlTest, SettingKeysToggleAndStep) {
   e.stereo = 0;
   e.eyeAngle = angle;
   e.eyeSeparation = separation;
+}
+
+// A held walking key covers ground by engine time, not by frames or by the keyboard's repeats:
+// 1.25 s after the press it has made the press's step plus 30 a second after the 250 ms delay,
+// whether the frames came every 25 ms or once in the whole time; released, it stops.
+TEST_F(InputGlTest, AHeldKeyWalksByTimeWhateverTheFrameRate) {
+  gEngineClock.fixedStepMs = 20;  // engineClockNow() = frame x 20
+  for (const uint32_t frameMs : {25u, 250u, 1250u}) {
+    SCOPED_TRACE(frameMs);
+    releaseAllHeldKeys();
+    e.viewTranslate[2] = 0.0f;
+    gEngineClock.frameNumber = 1000;
+    const uint32_t pressed = engineClockNow();
+    pushKey(SDLK_UP);
+    pushKey(SDLK_UP, SDL_KEYDOWN, true);  // repeats move nothing by themselves
+    pushKey(SDLK_UP, SDL_KEYDOWN, true);
+    pumpMessages();
+    EXPECT_FLOAT_EQ(e.viewTranslate[2], 10.0f);
+    for (uint32_t t = frameMs; t <= 1250; t += frameMs) walkHeldKeys(e, pressed + t);
+    EXPECT_NEAR(e.viewTranslate[2], 10.0f + 300.0f, 1e-3);
+    pushKey(SDLK_UP, SDL_KEYUP);
+    pumpMessages();
+    walkHeldKeys(e, pressed + 5000);
+    EXPECT_NEAR(e.viewTranslate[2], 310.0f, 1e-3);
+  }
+  gEngineClock.fixedStepMs = 0;
+  gEngineClock.frameNumber = 0;
+}
+
+// Home puts the camera back where the scene's camera commands put it, after walking, turning
+// and orbiting; L switches the light scattering off and on.
+TEST_F(InputGlTest, HomeReturnsToTheScenesViewAndLTogglesTheScattering) {
+  cCommandTarget target;
+  target.engine = &e;
+  int32_t result = 0;
+  cCommandValues values;
+  values.index = 5.0f;
+  values.args[0] = 6.0f;
+  values.args[1] = -70.0f;
+  sceneCommands(target, "position", values, result);
+  values.index = 10.0f;
+  values.args[0] = 20.0f;
+  values.args[1] = 0.0f;
+  sceneCommands(target, "rotation", values, result);
+  const cHomeView home = e.homeView;
+  for (SDL_Keycode key : {SDLK_UP, SDLK_UP, SDLK_LEFT}) pushKey(key);
+  pumpMessages();
+  spinOrbit(e, 30.0f, 10.0f);
+  pushKey(SDLK_HOME);
+  pumpMessages();
+  EXPECT_FLOAT_EQ(e.viewTranslate[0], -5.0f);
+  EXPECT_FLOAT_EQ(e.viewTranslate[1], -6.0f);
+  EXPECT_FLOAT_EQ(e.viewTranslate[2], -70.0f);
+  EXPECT_FLOAT_EQ(e.viewRotate[0], -10.0f);
+  EXPECT_FLOAT_EQ(e.viewRotate[1], 20.0f);
+  EXPECT_FLOAT_EQ(e.orbitYaw, home.orbitYaw);
+  EXPECT_FLOAT_EQ(e.orbitPitch, home.orbitPitch);
+
+  cLightScatter* scatter = createLightScatter(e);
+  ASSERT_NE(scatter, nullptr);
+  scatter->active = 1;
+  pushKey(SDLK_l);
+  pumpMessages();
+  EXPECT_EQ(scatter->active, 0);
+  pushKey(SDLK_l);
+  pumpMessages();
+  EXPECT_EQ(scatter->active, 1);
+  deleteLightScatter(e);
+  e.homeView = cHomeView{};
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include "app/input.h"
 #include "platform/platform.h"
 
-inline void pushKey(SDL_Keycode key) {
+// A key going down (a press, or with `repeat` the keyboard repeating a held key) or up.
+inline void pushKey(SDL_Keycode key, Uint32 type = SDL_KEYDOWN, bool repeat = false) {
   SDL_Event event{};
-  event.type = SDL_KEYDOWN;
+  event.type = type;
   event.key.keysym.sym = key;
+  event.key.repeat = repeat ? 1 : 0;
   SDL_PushEvent(&event);
 }
 
