@@ -6,6 +6,7 @@ set -euo pipefail
 KALVERO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$KALVERO_ROOT/tools/setup.sh"
 
+echo "run.sh: checking the Debian packages Kalvero needs"
 # shellcheck disable=SC2086
 install_packages $KALVERO_PACKAGES
 # build/ is shared with ./test.sh. A fresh build/ leaves the tests out (a quicker first start);
@@ -16,6 +17,11 @@ if [ -f "$KALVERO_ROOT/build/CMakeCache.txt" ]; then
 else
   configure_kalvero build Release -DKALVERO_TESTS=OFF
 fi
+if [ -x "$KALVERO_ROOT/build/kalvero" ]; then
+  echo "run.sh: bringing build/kalvero up to date"
+else
+  echo "run.sh: building build/kalvero (the first build takes about 5 minutes on 2 cores)"
+fi
 cmake --build "$KALVERO_ROOT/build" --target kalvero -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -23,6 +29,6 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot="$KALVERO_ROOT/build/Data/screenshot.png"
-echo "no display: running headless for 60 frames"
+echo "run.sh: no display: drawing 60 frames headless (without a GPU about half a minute)"
 "$KALVERO_ROOT/build/kalvero" --headless --frames 60 --screenshot "$shot" "$@"
-echo "screenshot: $shot"
+echo "run.sh: screenshot: $shot"

@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
     }
     options.startup.userData = userDataPath;
   }
+  // Files beside the script are found without --data, so a project folder runs as it is.
+  char scriptDataPath[kPathSize] = "";
+  if (scriptDataPathFor(options.script.c_str(), scriptDataPath)) options.startup.scriptData = scriptDataPath;
   // A script is read and checked before anything starts, so that its errors cost no window.
   auto program = std::make_shared<cProgram>();
   if (!options.script.empty() && !loadScriptFile(options.script.c_str(), *program, error)) {
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
     settings.frameRate = recordingFrameRate(gEngineClock.fixedStepMs);
     settings.frameLimit = options.frames;
     settings.progress = ::isatty(STDOUT_FILENO) != 0;
+    settings.keepWaiting = handleMessagesWhileRecording;
     if (!startRecording(recordTarget, settings, error)) {
       logMessage("kalvero: --record %s: %s", options.record.c_str(), error.c_str());
       shutdownEngine();

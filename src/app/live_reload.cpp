@@ -45,7 +45,7 @@ struct cLiveReload {
   char scriptPath[kPathSize] = "";
   char scriptName[kPathSize] = "";   // the script's file name inside its directory
   int scriptDirectory = -1;          // watch index of the script's directory; -1 = no script
-  int dataDirectories[kMaxDataDirectories] = {-1, -1};
+  int dataDirectories[kMaxDataDirectories] = {-1, -1, -1};
   uint8_t scriptChanged = 0;
   cNameList images;                  // image base names changed
   cNameList models;                  // model base names changed

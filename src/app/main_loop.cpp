@@ -71,6 +71,18 @@ bool handleMessagesWhileWaiting() {
 
 }  // namespace
 
+bool handleMessagesWhileRecording() {
+  cMessage message;
+  bool stop = false;
+  while (gEngine && pollMessage(&message)) {
+    // Seen here too, not only by the window procedure: after the last frame it no longer acts.
+    const bool quitKey = message.kind == MSG_KEYDOWN && int32_t(message.wParam) == gEngine->keyQuit;
+    stop = stop || message.kind == MSG_CLOSE || quitKey;
+    windowProcedure(message);
+  }
+  return !stop;
+}
+
 int runMainLoop() {
   gWhileWaitingForScript = handleMessagesWhileWaiting;
   while (gEngine && gEngine->running) {

@@ -18,6 +18,10 @@ extern cRunControl gRunControl;
 
 // Runs passes while the engine is running; returns the exit code 0.
 int runMainLoop();
+// While a recording waits for its encoder: handles the window's messages, so that Escape,
+// closing the window and Ctrl-C still end the run; false once one of them has asked to (also
+// after the last frame, while the recording finishes).
+bool handleMessagesWhileRecording();
 
 int beginFrame(cEngine& engine);
 void presentFrame(cEngine& engine);

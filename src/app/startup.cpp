@@ -47,6 +47,7 @@ bool startupEngine(const cStartupOptions& options) {
   applyCommandLine(engine, options);
   buildDataPaths(engine);
   if (options.userData) std::snprintf(engine.userDataPath, kPathSize, "%s", options.userData);
+  if (options.scriptData) std::snprintf(engine.scriptDataPath, kPathSize, "%s", options.scriptData);
 
   if (!platformInit(options.headless)) return false;
   cWindowGeometry geometry;

@@ -16,6 +16,7 @@ struct cStartupOptions {
   unsigned seed = 0;
   int samples = 2;           // multisample count; 0 = no multisampling
   const char* userData = nullptr;  // the user's data directory, checked (userDataPathFor); null = none
+  const char* scriptData = nullptr;  // the script's directory (scriptDataPathFor); null = none
 };
 
 // Start-up: engine record, defaults, data paths, window and context, built-in scene, running.

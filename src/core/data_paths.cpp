@@ -65,10 +65,28 @@ bool userDataPathFor(const char* dir, char (&out)[kPathSize], std::string& error
   return true;
 }
 
+bool scriptDataPathFor(const char* scriptPath, char (&out)[kPathSize]) {
+  out[0] = '\0';
+  if (!scriptPath || !*scriptPath) return false;
+  const char* slash = std::strrchr(scriptPath, '/');
+  const std::string dir = slash ? std::string(scriptPath, size_t(slash - scriptPath) + 1) : std::string(".");
+  char absolute[PATH_MAX];
+  if (!::realpath(dir.c_str(), absolute)) return false;
+  const size_t length = std::strlen(absolute);
+  const bool endsInSlash = length > 0 && absolute[length - 1] == '/';
+  if (length + (endsInSlash ? 0 : 1) >= kPathSize) return false;
+  std::snprintf(out, kPathSize, "%s%s", absolute, endsInSlash ? "" : "/");
+  return true;
+}
+
 int dataDirectories(const cEngine& engine, const char* (&out)[kMaxDataDirectories]) {
   int count = 0;
-  if (engine.userDataPath[0]) out[count++] = engine.userDataPath;
-  out[count++] = engine.dataPath;
+  for (const char* dir : {engine.userDataPath, engine.scriptDataPath, engine.dataPath}) {
+    if (!dir[0]) continue;
+    bool seen = false;
+    for (int d = 0; d < count; ++d) seen = seen || std::strcmp(out[d], dir) == 0;
+    if (!seen) out[count++] = dir;
+  }
   return count;
 }
 

@@ -1,6 +1,7 @@
 // Where the engine finds and writes its files: the executable's directory, the built-in data
-// directory "Data/" beside it, and the user's own data directory (--data DIR or KALVERO_DATA).
-// Every name is searched in the user's directory first, then in the built-in one; files the
+// directory "Data/" beside it, the user's own data directory (--data DIR or KALVERO_DATA) and the
+// directory of the script being run. Every name is searched in the user's directory first, then
+// beside the script (so a project folder runs as it is), then in the built-in one; files the
 // engine writes (imported models, screenshots, lightmaps) go to the user's directory when there
 // is one. Names that arrive from scripts are base names inside these directories.
 #pragma once
@@ -9,7 +10,7 @@
 
 #include "core/engine.h"
 
-constexpr int kMaxDataDirectories = 2;
+constexpr int kMaxDataDirectories = 3;
 
 // Fills exeDir and dataPath from the running executable's path.
 void buildDataPaths(cEngine& engine);
@@ -21,7 +22,11 @@ void dataPathsFor(const char* executable, char (&exeDir)[kPathSize], char (&data
 // path ending in '/' in `out`. False with a one-line reason otherwise.
 bool userDataPathFor(const char* dir, char (&out)[kPathSize], std::string& error);
 
-// The directories searched for every name, first to last. Returns how many there are.
+// The absolute directory of the script at `scriptPath`, ending in '/'; false (out empty) when it
+// cannot be resolved or does not fit.
+bool scriptDataPathFor(const char* scriptPath, char (&out)[kPathSize]);
+
+// The directories searched for every name, first to last, each once. Returns how many there are.
 int dataDirectories(const cEngine& engine, const char* (&out)[kMaxDataDirectories]);
 
 // "<dir><base>.<ext>", or "<dir><base>" when ext is empty; false when it does not fit.

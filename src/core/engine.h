@@ -108,6 +108,7 @@ struct cEngine {
   char dataPath[kPathSize] = "/";  // data directory, ends in '/'
   char exeDir[kPathSize] = "/";    // executable's directory, ends in '/'
   char userDataPath[kPathSize] = "";  // --data DIR, ends in '/': searched first, written to; "" = none
+  char scriptDataPath[kPathSize] = "";  // the script's own directory, ends in '/': searched next; "" = none
   int32_t halfVectorProgram = -1;  // built-in ARB vertex programs, -1 = none
   int32_t lightVectorProgram = -1;
   int32_t bumpOffsetProgram = -1;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "core/data_paths.h"
 #include "core/log.h"
 #include "core/progress_line.h"
+#include "platform/platform.h"
 #include "render/gl_extensions.h"
 #include "render/png_encoder.h"
 
@@ -37,6 +39,8 @@ namespace {
 constexpr int kQueueSlots = 3;
 constexpr int kBytesPerPixel = 4;  // BGRA, as the driver keeps the window
 constexpr int kDirectoryNumberWidth = 5;
+// How often a wait on the encoder looks up: whether the user asked to stop, whether it stalled.
+constexpr int kWaitSliceMs = 100;
 
 struct cSlot {
   std::vector<uint8_t> pixels;  // BGRA rows, bottom row first
@@ -61,9 +65,11 @@ struct cRecorder {
   int filled = 0;
   bool closing = false;            // no more frames: the worker ends once the queue is empty
   std::atomic<bool> failed{false};
+  std::atomic<bool> stopRequested{false};  // the user ended the run while the loop waited on the encoder
   std::string failure;             // the first failure's reason; set once, under the mutex
   bool failureLogged = false;      // loop thread only
   std::atomic<int32_t> written{0};
+  bool workerDone = false;         // under the mutex: the worker has returned
   std::thread worker;
   // The worker's own: the encoder and the name of the file being written.
   cPngEncoder png;
@@ -207,6 +213,32 @@ std::string exitText(int status) {
   return text;
 }
 
+// Asks the loop's keep-waiting hook (it handles the window's messages) whether to go on; a "no"
+// makes the worker give up its write at once.
+void askToKeepWaiting(cRecorder& recorder) {
+  if (recorder.settings.keepWaiting && !recorder.settings.keepWaiting()) recorder.stopRequested.store(true);
+}
+
+// The encoder's exit status once it has ended, waiting at most `limitMs`; -1 (and the encoder
+// still running) when it has not.
+int reapEncoderWithin(cRecorder& recorder, int limitMs) {
+  for (int waited = 0;; waited += kWaitSliceMs) {
+    int status = 0;
+    const pid_t done = ::waitpid(recorder.encoder, &status, WNOHANG);
+    if (done == recorder.encoder) {
+      recorder.encoder = -1;
+      return status;
+    }
+    if (done < 0 && errno != EINTR) {
+      recorder.encoder = -1;
+      return 0;
+    }
+    askToKeepWaiting(recorder);
+    if (waited >= limitMs || recorder.stopRequested.load()) return -1;
+    sleepMilliseconds(kWaitSliceMs);
+  }
+}
+
 int reapEncoder(cRecorder& recorder) {
   int status = 0;
   while (::waitpid(recorder.encoder, &status, 0) < 0 && errno == EINTR) {
@@ -215,11 +247,38 @@ int reapEncoder(cRecorder& recorder) {
   return status;
 }
 
+std::string stallText(int seconds) {
+  return "ffmpeg took no frame data for " + std::to_string(seconds) + " s (a stuck encoder); stopped";
+}
+
+// Waits until the encoder's pipe takes data. False with the reason once the encoder has taken
+// nothing for the stall limit, or the user asked to stop: a stuck encoder never holds the run.
+bool waitForPipeRoom(cRecorder& recorder, std::string& error) {
+  const int stallMs = recorder.settings.stallSeconds * 1000;
+  for (int waited = 0;; waited += kWaitSliceMs) {
+    if (recorder.stopRequested.load()) {
+      error = "stopped while ffmpeg took no frame data";
+      return false;
+    }
+    if (waited >= stallMs) {
+      error = stallText(recorder.settings.stallSeconds);
+      return false;
+    }
+    pollfd room{recorder.pipeFd, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, kWaitSliceMs);
+    if (ready > 0) return true;  // room, or an error the next write reports
+  }
+}
+
 bool writeVideoFrame(cRecorder& recorder, const cSlot& slot, std::string& error) {
   size_t done = 0;
   while (done < recorder.frameBytes) {
     const ssize_t n = ::write(recorder.pipeFd, slot.pixels.data() + done, recorder.frameBytes - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!waitForPipeRoom(recorder, error)) return false;
+      continue;
+    }
     if (n <= 0) {
       const int cause = n < 0 ? errno : EIO;
       if (cause != EPIPE) {
@@ -263,7 +322,11 @@ void workerLoop(cRecorder& recorder) {
     {
       std::unique_lock<std::mutex> lock(recorder.mutex);
       recorder.changed.wait(lock, [&] { return recorder.filled > 0 || recorder.closing; });
-      if (recorder.filled == 0) return;
+      if (recorder.filled == 0) {
+        recorder.workerDone = true;
+        recorder.changed.notify_all();
+        return;
+      }
       slot = &recorder.slots[recorder.head];
     }
     if (!recorder.failed.load()) {
@@ -283,10 +346,21 @@ void workerLoop(cRecorder& recorder) {
   }
 }
 
-// The slot after the waiting ones, once there is one; null when the recording has failed.
+// The slot after the waiting ones, once there is one; null when the recording has failed. The
+// worker ends every write within the stall limit, so the wait is bounded; meanwhile the window's
+// messages are handled, so Escape, closing the window and Ctrl-C still end the run.
+template <typename Ready>
+void waitAskingToKeepWaiting(cRecorder& recorder, std::unique_lock<std::mutex>& lock, Ready ready) {
+  while (!recorder.changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), ready)) {
+    lock.unlock();
+    askToKeepWaiting(recorder);
+    lock.lock();
+  }
+}
+
 cSlot* waitForFreeSlot(cRecorder& recorder) {
   std::unique_lock<std::mutex> lock(recorder.mutex);
-  recorder.changed.wait(lock, [&] { return recorder.filled < kQueueSlots || recorder.failed.load(); });
+  waitAskingToKeepWaiting(recorder, lock, [&] { return recorder.filled < kQueueSlots || recorder.failed.load(); });
   if (recorder.failed.load()) return nullptr;
   return &recorder.slots[(recorder.head + recorder.filled) % kQueueSlots];
 }
@@ -445,10 +519,35 @@ bool startEncoder(cRecorder& recorder, std::string& error) {
     return false;
   }
   ::fcntl(messages[0], F_SETFL, ::fcntl(messages[0], F_GETFL) | O_NONBLOCK);
+  // Writes that would block wait in poll, with a limit: see waitForPipeRoom.
+  ::fcntl(frames[1], F_SETFL, ::fcntl(frames[1], F_GETFL) | O_NONBLOCK);
   recorder.encoder = pid;
   recorder.pipeFd = frames[1];
   recorder.messagesFd = messages[0];
   return true;
+}
+
+// End of input: the encoder finishes the file and exits. One that has failed already is not
+// waited for, and one that does not end within the stall limit is killed.
+void finishEncoder(cRecorder& recorder) {
+  ::close(recorder.pipeFd);
+  recorder.pipeFd = -1;
+  if (recorder.failed.load()) {
+    ::kill(recorder.encoder, SIGKILL);
+    reapEncoder(recorder);
+    return;
+  }
+  const int status = reapEncoderWithin(recorder, recorder.settings.stallSeconds * 1000);
+  if (status < 0) {
+    ::kill(recorder.encoder, SIGKILL);
+    reapEncoder(recorder);
+    fail(recorder, recorder.stopRequested.load()
+                       ? std::string("stopped while ffmpeg finished the video")
+                       : "ffmpeg did not finish the video within " + std::to_string(recorder.settings.stallSeconds) +
+                             " s (a stuck encoder); stopped");
+  } else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    fail(recorder, "ffmpeg failed to finish the video (" + exitText(status) + ")" + encoderMessage(recorder));
+  }
 }
 
 void releaseRecorder(cRecorder& recorder) {
@@ -608,16 +707,13 @@ bool finishRecording() {
     recorder.closing = true;
   }
   recorder.changed.notify_all();
-  recorder.worker.join();
-  if (recorder.target.kind == eRecordKind::Video && recorder.encoder > 0) {
-    // End of input: the encoder finishes the file and exits.
-    ::close(recorder.pipeFd);
-    recorder.pipeFd = -1;
-    const int status = reapEncoder(recorder);
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-      fail(recorder, "ffmpeg failed to finish the video (" + exitText(status) + ")" + encoderMessage(recorder));
-    }
+  {
+    // The frames still queued go out first; the window is still heard meanwhile.
+    std::unique_lock<std::mutex> lock(recorder.mutex);
+    waitAskingToKeepWaiting(recorder, lock, [&] { return recorder.workerDone; });
   }
+  recorder.worker.join();
+  if (recorder.target.kind == eRecordKind::Video && recorder.encoder > 0) finishEncoder(recorder);
   releaseRecorder(recorder);
   const bool ok = !recorder.failed.load();
   if (ok) {

@@ -56,6 +56,12 @@ struct cRecordSettings {
   double frameRate = 50;  // video only
   int32_t frameLimit = 0; // --frames, for the progress line's "of N" and time left; 0 = none
   bool progress = false;  // print the progress line (stdout is a terminal)
+  // A recording never holds the run: when ffmpeg takes no frame data for this long, or does not
+  // finish the video this long after the last frame, it is stopped and the run fails (exit 4).
+  int stallSeconds = 10;
+  // Called about every 100 ms while the loop waits for the encoder (to handle the window's
+  // messages); false when the user ended the run, which stops the recording at once.
+  bool (*keepWaiting)() = nullptr;
 };
 
 // Creates the read-back buffers, starts the worker and, for a video, ffmpeg. Needs the context.

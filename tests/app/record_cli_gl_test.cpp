@@ -159,6 +159,43 @@ TEST(RecordCliGl, AMissingOrDyingEncoderFailsWithOneLine) {
   expectOneLine(readText(err), "(exit code 3): disk on fire\n");
 }
 
+// An encoder that stops taking frames, or never finishes after the last one, stops the run after
+// 10 s without progress with one line and exit code 4; Ctrl-C ends it before that.
+TEST(RecordCliGl, AStuckEncoderNeverHoldsTheRun) {
+  const std::string bin = freshDirectory("record_stuck_bin");
+  const std::string video = scratchPath("record_stuck.mp4");
+  const std::string err = scratchPath("record_stuck.txt");
+  const std::string path = "env PATH=" + bin + ":/usr/bin:/bin ";
+  const std::string arguments = "--headless --no-demo --size 64x48 --frames 200 --record " + video;
+  struct Row {
+    const char* script;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"#!/bin/sh\nexec sleep 600\n", "ffmpeg took no frame data for 10 s (a stuck encoder); stopped"},
+      {"#!/bin/sh\ncat >/dev/null\nexec sleep 600\n",
+       "ffmpeg did not finish the video within 10 s (a stuck encoder); stopped"},
+  };
+  for (const Row& row : rows) {
+    writeExecutable(bin + "/ffmpeg", row.script);
+    EXPECT_EQ(run(arguments + " 2>" + err, path), 4) << row.script;
+    expectOneLine(readText(err), row.says);
+  }
+  // Ctrl-C once the encoder runs: the run ends at once instead of waiting out the 10 s. The first
+  // may arrive while frames still go out, ending the run; the next one stops the recording.
+  const std::string started = scratchPath("record_stuck_started");
+  std::remove(started.c_str());
+  writeExecutable(bin + "/ffmpeg", "#!/bin/sh\ntouch " + started + "\nexec sleep 600\n");
+  // A job started in the background by a shell ignores SIGINT; --default-signal gives it back.
+  const std::string command = "(env --default-signal=INT PATH=" + bin + ":/usr/bin:/bin " + KALVERO_EXE + " " + arguments + " 2>" + err +
+                              " & pid=$!; while [ ! -e " + started + " ]; do sleep 0.1; done;"
+                              " for i in 1 2 3 4 5 6 7 8 9 10; do kill -INT $pid 2>/dev/null || break; sleep 0.3; done; wait $pid)";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  expectOneLine(readText(err), "stopped while ffmpeg");
+}
+
 TEST(RecordCliGl, TheStatusLineShowsOnATerminalOnly) {
   if (!haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   const std::string stop = scratchPath("record_progress.ks");

@@ -117,4 +117,36 @@ TEST_F(DataSearchTest, TheUsersDirectoryMustExistAndBecomesAbsoluteWithASlash) {
   EXPECT_FALSE(userDataPathFor("", out, error));
 }
 
+// The script's own directory comes after the user's and before the built-in one, is searched
+// once when it is one of them, and is never written to.
+TEST_F(DataSearchTest, TheScriptsDirectoryIsSearchedBetweenTheUsersAndTheBuiltInOne) {
+  const std::string project = user + "../project/";
+  std::filesystem::create_directories(project);
+  touch(project + "demo.ks");
+  char scriptDir[kPathSize];
+  ASSERT_TRUE(scriptDataPathFor((project + "demo.ks").c_str(), scriptDir));
+  const std::string projectDir = std::filesystem::canonical(project).string() + "/";
+  EXPECT_EQ(std::string(scriptDir), projectDir);
+  std::snprintf(engine.scriptDataPath, kPathSize, "%s", scriptDir);
+
+  touch(project + "ship.obj");
+  touch(builtin + "ship.gfx");
+  touch(user + "sky.png");
+  touch(project + "sky.png");
+  char path[kPathSize];
+  const char* const chain[] = {"gfx", "3ds", "obj"};
+  EXPECT_EQ(findDataFile(engine, "ship", chain, 3, path), 2);
+  EXPECT_EQ(std::string(path), projectDir + "ship.obj");
+  ASSERT_TRUE(findDataFile(engine, "sky", "png", path));
+  EXPECT_EQ(std::string(path), user + "sky.png");
+  ASSERT_TRUE(writableDataPath(engine, "ship", "gfx", path));
+  EXPECT_EQ(std::string(path), user + "ship.gfx");
+  EXPECT_EQ(dataSearchDescription(engine), user + " or " + projectDir + " or " + builtin);
+
+  std::snprintf(engine.scriptDataPath, kPathSize, "%s", user.c_str());  // a script inside --data
+  EXPECT_EQ(dataSearchDescription(engine), user + " or " + builtin);
+  EXPECT_FALSE(scriptDataPathFor((user + "missing/demo.ks").c_str(), scriptDir));
+  EXPECT_FALSE(scriptDataPathFor("", scriptDir));
+}
+
 }  // namespace
