@@ -1,10 +1,13 @@
 // Every kind that holds a scene object by position, on the real context: while its object lives
 // the effect changes it or draws with it; once the object is deleted and a new one is made in the
 // same position (in the same batch, with no frame between), the new object is left alone and the
-// effect draws nothing. One table of kinds, run through their own commands and the frame's passes.
+// effect draws nothing. One table of kinds, run through their own commands and the frame's passes;
+// and a model reloaded in place stays the object its effects hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "entities/particles.h"
 #include "entities/water.h"
 #include "scene/lights.h"
+#include "scene/model_file.h"
 
 namespace {
 
@@ -31,8 +35,15 @@ using Floats = std::vector<float>;
 constexpr int kGridSide = 5;
 
 struct HeldObjectGlTest : StencilSceneTest {
+  char savedDataPath[kPathSize] = {};
+
+  void SetUp() override {
+    StencilSceneTest::SetUp();
+    std::memcpy(savedDataPath, e.dataPath, kPathSize);
+  }
   void TearDown() override {
     deleteEffects();
+    std::memcpy(e.dataPath, savedDataPath, kPathSize);
     StencilSceneTest::TearDown();
   }
 
@@ -226,6 +237,28 @@ TEST_F(HeldObjectGlTest, ANewObjectInTheSlotOfADeletedOneIsLeftAloneByEveryKind)
     for (int object : objects) deleteObject(e, object);
     objects.clear();
   }
+}
+
+// A model reloaded in place (live reload) stays the same object: a deform keeps driving it.
+TEST_F(HeldObjectGlTest, AnObjectWhoseModelIsReloadedKeepsItsEffects) {
+  std::snprintf(e.dataPath, kPathSize, "%s/Data/", KALVERO_BINARY_DIR);  // the generated models
+  const int slot = createObject(e, "cube");
+  ASSERT_GE(slot, 0);
+  objects.push_back(slot);
+  cObject& object = *objectAt(e, slot);
+  ASSERT_FALSE(object.groups.empty()) << "the generated cube model exists";
+  object.active = 1;
+  const int d = newEntity("cDeform", float(slot));
+  command(deformCommands, deformAt(e, d), d, "position", {1, 0, 0});
+  command(deformCommands, deformAt(e, d), d, "active", {1});
+  frame();
+  const float before = object.position[0];
+  EXPECT_GT(before, 0.0f);
+  const uint32_t meshSerial = object.serial;
+  ASSERT_TRUE(reloadModel(object));
+  EXPECT_NE(object.serial, meshSerial) << "the baker tells the new mesh from the old";
+  frame();
+  EXPECT_GT(object.position[0], before);
 }
 
 }  // namespace
