@@ -69,10 +69,11 @@ void stencilSurfacePass(cObject& x, cObject& y, GLenum xFace, GLenum stencilFunc
   glDisable(GL_STENCIL_TEST);
 }
 
-// Both operands, or null with one log line per activation when one of them is gone.
+// Both operands, or null with one log line per activation when one of them is gone (a new object
+// in its position is not it).
 bool csgOperands(cCSG& csg, cObject*& a, cObject*& b) {
-  a = objectAt(*csg.engine, csg.object1);
-  b = objectAt(*csg.engine, csg.object2);
+  a = heldObject(*csg.engine, csg.object1, csg.serial1);
+  b = heldObject(*csg.engine, csg.object2, csg.serial2);
   if (a && b) return true;
   if (!csg.missingLogged) {
     logMessage("csg of objects %d and %d: an operand is missing, nothing is drawn", int(csg.object1),
@@ -94,16 +95,25 @@ void commandActive(cCSG& csg, const cCommandValues&) {
   if (csg.engine->stencilEffects) activateCsg(csg);
 }
 
+void nameOperand(const cEngine& engine, int32_t& object, uint32_t& serial, int position) {
+  object = position;
+  serial = creationSerialAt(engine, position);
+}
+
 void commandSettings(cCSG& csg, const cCommandValues& v) {
   csg.active = 0;
-  csg.object1 = toInt16(v.args[0]);
-  csg.object2 = toInt(v.args[1]);
+  nameOperand(*csg.engine, csg.object1, csg.serial1, toInt16(v.args[0]));
+  nameOperand(*csg.engine, csg.object2, csg.serial2, toInt(v.args[1]));
   csg.opmode = toFlag(v.args[2]) ? 1 : 0;
 }
 
 void commandOpmode(cCSG& csg, const cCommandValues& v) { csg.opmode = toFlag(v.args[0]) ? 1 : 0; }
-void commandObject1(cCSG& csg, const cCommandValues& v) { csg.object1 = toInt(v.args[0]); }
-void commandObject2(cCSG& csg, const cCommandValues& v) { csg.object2 = toInt(v.args[0]); }
+void commandObject1(cCSG& csg, const cCommandValues& v) {
+  nameOperand(*csg.engine, csg.object1, csg.serial1, toInt(v.args[0]));
+}
+void commandObject2(cCSG& csg, const cCommandValues& v) {
+  nameOperand(*csg.engine, csg.object2, csg.serial2, toInt(v.args[0]));
+}
 
 const cCommandWord<CsgCommand> kCsgCommands[] = {
     {"active", commandActive}, {"settings", commandSettings}, {"opmode", commandOpmode},
@@ -121,8 +131,8 @@ int createCsg(cEngine& engine, int object1, int object2) {
   if (position < 0) return -1;
   cCSG* csg = new cCSG;
   csg->engine = &engine;
-  csg->object1 = int16_t(object1);
-  csg->object2 = object2;
+  nameOperand(engine, csg->object1, csg->serial1, int16_t(object1));
+  nameOperand(engine, csg->object2, csg->serial2, object2);
   occupyPosition(engine, PoolKind::Csg, position, csg);
   return position;
 }
@@ -130,8 +140,8 @@ int createCsg(cEngine& engine, int object1, int object2) {
 int deleteCsg(cEngine& engine, int position) {
   if (cCSG* csg = csgAt(engine, position)) {
     csg->active = 0;
-    if (cObject* a = objectAt(engine, csg->object1)) a->inCsg = 0;
-    if (cObject* b = objectAt(engine, csg->object2)) b->inCsg = 0;
+    if (cObject* a = heldObject(engine, csg->object1, csg->serial1)) a->inCsg = 0;
+    if (cObject* b = heldObject(engine, csg->object2, csg->serial2)) b->inCsg = 0;
     delete csg;
   }
   vacatePosition(engine, PoolKind::Csg, position);

@@ -17,20 +17,24 @@ struct cCSG {
   uint8_t active = 0;
   cEngine* engine = nullptr;
   uint8_t missingLogged = 0;  // the missing-operand line was logged since the last activation
+  uint32_t serial1 = 0;       // creation serials of the operands when they were named (heldObject)
+  uint32_t serial2 = 0;
 };
 
 // ---- lifetime ----
 // Lowest free position, inactive with opmode 1; the first object is taken as a signed 16-bit value.
 // -1 when the pool is full.
 int createCsg(cEngine& engine, int object1, int object2);
-// Switches the operation off, clears `inCsg` on each operand that still exists, frees the record.
+// Switches the operation off, clears `inCsg` on each of its operands that still exists (not on
+// a new object in an operand's position), frees the record.
 // Returns 1.
 int deleteCsg(cEngine& engine, int position);
 void deleteAllCsgs(cEngine& engine);
 cCSG* csgAt(const cEngine& engine, int position);
 
-// True when both operands lie below objectCount and exist: both get `inCsg` and the operation is
-// switched on. Otherwise false and nothing changes.
+// True when both operands lie below objectCount and exist (the objects named, not new ones made
+// in their positions since): both get `inCsg` and the operation is switched on. Otherwise false
+// and nothing changes.
 bool activateCsg(cCSG& csg);
 
 // ---- per frame ----

@@ -29,10 +29,11 @@ constexpr GLbitfield kSavedBits =
 
 using ShadowCommand = void (*)(cShadow& shadow, const cCommandValues& values);
 
-// The two objects a shadow needs; logs once per assignment when one of them is gone.
+// The two objects a shadow needs; logs once per assignment when one of them is gone (a new object
+// in its position is not it).
 bool shadowObjects(cShadow& shadow, cObject*& mesh, cObject*& placement) {
-  mesh = objectAt(*shadow.engine, shadow.meshObject);
-  placement = objectAt(*shadow.engine, shadow.placementObject);
+  mesh = heldObject(*shadow.engine, shadow.meshObject, shadow.meshSerial);
+  placement = heldObject(*shadow.engine, shadow.placementObject, shadow.placementSerial);
   if (mesh && placement) return true;
   if (!shadow.missingLogged) {
     logMessage("shadow of object %d (mesh of object %d): the object is missing, nothing is drawn",
@@ -95,12 +96,16 @@ int emitSurfaceSilhouette(const cMeshGroup& group, cSurface& surface, const floa
 
 // ---- command handlers: A1..A4 are values.args[0..3] ----
 
-void commandDefobj(cShadow& shadow, const cCommandValues& v) {
-  const int placement = toInt(v.args[0]);
-  const int mesh = toInt(v.args[1]);
+void nameObjects(cShadow& shadow, int placement, int mesh) {
   shadow.placementObject = placement;
   shadow.meshObject = mesh < 0 ? placement : mesh;
+  shadow.placementSerial = creationSerialAt(*shadow.engine, shadow.placementObject);
+  shadow.meshSerial = creationSerialAt(*shadow.engine, shadow.meshObject);
   shadow.missingLogged = 0;
+}
+
+void commandDefobj(cShadow& shadow, const cCommandValues& v) {
+  nameObjects(shadow, toInt(v.args[0]), toInt(v.args[1]));
   buildAdjacency(shadow);
 }
 
@@ -134,9 +139,7 @@ int createShadow(cEngine& engine, int placementObject, int meshObject) {
   if (position < 0) return -1;
   cShadow* shadow = new cShadow;
   shadow->engine = &engine;
-  shadow->placementObject = placementObject;
-  const int16_t mesh = int16_t(meshObject);
-  shadow->meshObject = mesh < 0 ? placementObject : mesh;
+  nameObjects(*shadow, placementObject, int16_t(meshObject));
   occupyPosition(engine, PoolKind::Shadow, position, shadow);
   buildAdjacency(*shadow);
   return position;
@@ -161,7 +164,7 @@ void deleteAllShadows(cEngine& engine) {
 // ---- building ----
 
 void buildAdjacency(cShadow& shadow) {
-  if (cObject* mesh = objectAt(*shadow.engine, shadow.meshObject)) {
+  if (cObject* mesh = heldObject(*shadow.engine, shadow.meshObject, shadow.meshSerial)) {
     for (cMeshGroup& group : mesh->groups) {
       for (cSurface& surface : group.surfaces) {
         if (surface.adjacency.empty()) buildSurfaceAdjacency(group, surface);

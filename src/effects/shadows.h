@@ -24,6 +24,8 @@ struct cShadow {
   float color[4] = {0.0f, 0.0f, 0.0f, 0.6f};
   uint8_t missingLogged = 0;    // the missing-object line was logged since the objects were last set
   uint8_t builtThisFrame = 0;   // the volume was rebuilt in the frame being drawn; cleared after the swap
+  uint32_t meshSerial = 0;      // creation serials of the two objects when they were named (heldObject)
+  uint32_t placementSerial = 0;
 };
 
 // ---- lifetime ----

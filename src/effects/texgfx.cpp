@@ -46,7 +46,7 @@ struct cEffectSite {
 
 cEffectSite findSite(cTexgfx& effect) {
   cEffectSite site;
-  cObject* object = objectAt(*effect.engine, effect.object);
+  cObject* object = heldObject(*effect.engine, effect.object, effect.objectSerial);
   if (object && effect.group >= 0 && effect.group < int(object->groups.size())) {
     cMeshGroup& group = object->groups[size_t(effect.group)];
     if (effect.surface >= 0 && effect.surface < int(group.surfaces.size())) {
@@ -55,8 +55,8 @@ cEffectSite findSite(cTexgfx& effect) {
   }
   if (!site.surface && !effect.reportedMissing) {
     effect.reportedMissing = 1;
-    logMessage("texgfx: object %d group %d surface %d names nothing; the effect does nothing", int(effect.object),
-               int(effect.group), int(effect.surface));
+    logMessage("texgfx: object %d group %d surface %d names nothing (or the object was deleted); the effect does "
+               "nothing", int(effect.object), int(effect.group), int(effect.surface));
   }
   return site;
 }
@@ -282,8 +282,12 @@ int renderCubeMap(cTexgfx& effect, const cEffectSite& site) {
 using TexgfxCommand = void (*)(cTexgfx& effect, const cCommandValues& values);
 
 void commandActive(cTexgfx& t, const cCommandValues& v) { t.active = toFlag(v.args[0]) ? 1 : 0; }
+void nameObject(cTexgfx& t, int object) {
+  t.object = object;
+  t.objectSerial = creationSerialAt(*t.engine, object);
+}
 void commandDefineObject(cTexgfx& t, const cCommandValues& v) {
-  t.object = toInt(v.args[0]);
+  nameObject(t, toInt(v.args[0]));
   t.group = toInt(v.args[1]);
   t.surface = toInt(v.args[2]);
   t.reportedMissing = 0;
@@ -347,7 +351,7 @@ int createTexgfx(cEngine& engine, int objectIndex) {
   if (position < 0) return -1;
   cTexgfx* effect = new cTexgfx;
   effect->engine = &engine;
-  effect->object = objectIndex & 0xff;
+  nameObject(*effect, objectIndex & 0xff);
   effect->nextFrame = engine.nowTick + kFirstStepDelay;
   effect->nextShift = engine.nowTick + kFirstStepDelay;
   effect->nextRender = engine.nowTick + kFirstStepDelay;

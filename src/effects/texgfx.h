@@ -49,6 +49,7 @@ struct cTexgfx {
   GLuint depthStencil = 0;       //   its depth and stencil renderbuffer
   int32_t framebufferSize[2] = {};
   int32_t refusedSize[2] = {};   // size no framebuffer could be made of: the back buffer serves it
+  uint32_t objectSerial = 0;     // creation serial of `object` when it was named (heldObject)
 };
 
 // ---- lifetime ----

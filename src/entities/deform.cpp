@@ -32,14 +32,18 @@ cSurface* firstSurface(cObject& object) {
 // ---- commands ----
 
 // Intervals below 1 ms would step on every pass whatever the clock says: refused.
-bool setInterval(cDeform& deform, const cCommandValues& v, const char* word, float value) {
+void setInterval(cDeform& deform, const cCommandValues& v, const char* word, float value) {
   const int16_t interval = toInt16(value);
   if (interval < 1) {
     logMessage("deform %d: \"%s\" interval %d refused: it must be at least 1 ms", toInt(v.index), word, int(interval));
-    return false;
+    return;
   }
   deform.interval = interval;
-  return true;
+}
+
+void nameObject(cDeform& deform, int object) {
+  deform.object = int16_t(object);
+  deform.objectSerial = creationSerialAt(*deform.engine, deform.object);
 }
 
 void commandActive(cDeform& deform, const cCommandValues& v) {
@@ -48,9 +52,10 @@ void commandActive(cDeform& deform, const cCommandValues& v) {
   deform.active = on ? 1 : 0;
 }
 
+// The interval is optional here: "object(o)" leaves A2 at 0, which keeps the interval.
 void commandObject(cDeform& deform, const cCommandValues& v) {
-  deform.object = toInt16(v.args[0]);
-  setInterval(deform, v, "object", v.args[1]);
+  nameObject(deform, toInt16(v.args[0]));
+  if (toInt16(v.args[1]) != 0) setInterval(deform, v, "object", v.args[1]);
 }
 
 void commandSpeed(cDeform& deform, const cCommandValues& v) { setInterval(deform, v, "speed", v.args[0]); }
@@ -117,10 +122,11 @@ void deleteAllDeforms(cEngine& engine) {
 
 int stepDeform(cDeform& deform) {
   if (!deform.active) return 0;
-  cObject* object = objectAt(*deform.engine, deform.object);
+  cObject* object = heldObject(*deform.engine, deform.object, deform.objectSerial);
   if (!object) {
     deform.active = 0;
-    logMessage("deform of object %d: the object does not exist; the deform stops", int(deform.object));
+    logMessage("deform of object %d: the object does not exist (or was deleted); the deform stops",
+               int(deform.object));
     return 0;
   }
   if (!object->active) {
@@ -173,7 +179,7 @@ int stepDeform(cDeform& deform) {
 }
 
 void stepMorph(cDeform& deform) {
-  cObject* object = objectAt(*deform.engine, deform.object);
+  cObject* object = heldObject(*deform.engine, deform.object, deform.objectSerial);
   if (!object || object->groups.empty() || deform.frameCount <= 0) return;
   cMeshGroup& group = object->groups[0];
   const size_t floats = size_t(std::max(group.vertexCount, 0)) * 3;
@@ -202,7 +208,7 @@ int deformCommands(const cCommandTarget& target, const char* name, const cComman
 
 void newDeformCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createDeform(engine);
-  if (result >= 0) deformAt(engine, result)->object = toInt16(values.index);
+  if (result >= 0) nameObject(*deformAt(engine, result), toInt16(values.index));
 }
 
 void deleteDeformCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {

@@ -34,6 +34,7 @@ struct cDeform {
   uint8_t moving = 0;
   float spin[3] = {};                         // degrees per step about x, y, z (z as commands give it)
   float move[3] = {};                         // offset per step (z as commands give it)
+  uint32_t objectSerial = 0;                  // creation serial of `object` when it was named (heldObject)
 };
 
 // ---- lifetime ----
@@ -46,7 +47,8 @@ cDeform* deformAt(const cEngine& engine, int position);
 
 // ---- per pass ----
 // Runs every step the engine clock has reached since the last one, so the object changes by one
-// step per interval at any frame rate. A deform whose object no longer exists stops (logged).
+// step per interval at any frame rate. A deform whose object no longer exists stops (logged); a
+// new object made in its position is not its object.
 // Returns the number of steps run.
 int stepDeform(cDeform& deform);
 // One step of the morph between the held frames; does nothing unless frames for the object's

@@ -336,7 +336,7 @@ bool flarePointPosition(const cFlare& flare, const cObject& object, int i, float
 }
 
 void drawObjectFlare(cFlare& flare, cFadeClock& clock) {
-  const cObject* object = objectAt(*flare.engine, flare.object);
+  const cObject* object = heldObject(*flare.engine, flare.object, flare.objectSerial);
   if (!object || !object->visible || !object->active) return;
   beginObjectTransform(*object);
   cFlareView view;
@@ -457,6 +457,7 @@ void setFlarePosition(cFlare& flare, float x, float y, float z) {
 bool addFlarePoint(cFlare& flare, int object, int group, int vertex) {
   if (flare.emitCount >= kFlareListSize) return false;
   flare.object = object;
+  flare.objectSerial = creationSerialAt(*flare.engine, object);
   cFlarePoint& point = flare.emitPoints[flare.emitCount];
   point.group = int16_t(std::clamp(group, -32768, 32767));
   point.vertex = int16_t(std::clamp(vertex, -32768, 32767));
@@ -509,7 +510,11 @@ int flareCommands(const cCommandTarget& target, const char* name, const cCommand
 
 void newFlare(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createFlare(engine);
-  if (result >= 0) flareAt(engine, result)->object = toInt(values.index);
+  if (result >= 0) {
+    cFlare& flare = *flareAt(engine, result);
+    flare.object = toInt(values.index);
+    flare.objectSerial = creationSerialAt(engine, flare.object);
+  }
 }
 
 void deleteFlareAt(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {

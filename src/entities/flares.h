@@ -45,6 +45,7 @@ struct cFlare {
   int16_t fadeStep = 25;                     // fade change per step
   float emitOffsets[kFlareListSize][3] = {}; // added to each flare point's vertex
   int32_t occlusion = 2;                     // 0 always drawn, 1 depth-tested, 2 fades by depth read
+  uint32_t objectSerial = 0;                 // creation serial of `object` when it was named (heldObject)
 };
 
 // ---- lifetime ----

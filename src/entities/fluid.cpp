@@ -25,9 +25,10 @@ namespace {
 
 using FluidCommand = void (*)(cFluide& fluid, const cCommandValues& values);
 
-// The bound grid, when the object and group still hold it.
-cMeshGroup* boundGrid(const cFluide& fluid) {
-  if (!fluid.defined) return nullptr;
+// The bound grid, when the object and group still hold it (a new object made in the bound
+// object's position is not it).
+cMeshGroup* boundGrid(cFluide& fluid) {
+  if (!fluid.defined || !heldObject(*fluid.engine, fluid.object, fluid.objectSerial)) return nullptr;
   return findGridGroup(*fluid.engine, fluid.object, fluid.group, fluid.vertexCount);
 }
 
@@ -171,6 +172,7 @@ bool bindFluidGrid(cFluide& fluid, int object, int group) {
   cMeshGroup* grid = bindableGridGroup(*fluid.engine, "cFluide", object, group);
   if (!grid) return false;
   fluid.object = object;
+  fluid.objectSerial = creationSerialAt(*fluid.engine, object);
   fluid.group = group;
   fluid.vertexCount = grid->vertexCount;
   fluid.gridSize = gridSide(grid->vertexCount);

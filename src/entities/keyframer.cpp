@@ -112,8 +112,13 @@ void commandActive(cFramer& framer, const cCommandValues& v) {
   framer.active = on ? 1 : 0;
 }
 
+void nameTarget(cFramer& framer, int target) {
+  framer.target = target;
+  framer.targetSerial = creationSerialAt(*framer.engine, target);
+}
+
 void commandObject(cFramer& framer, const cCommandValues& v) {
-  framer.target = toInt(v.args[0]);
+  nameTarget(framer, toInt(v.args[0]));
   framer.reported = 0;
 }
 
@@ -279,9 +284,9 @@ void applyFramerPose(cFramer& framer, const float position[3], const float rotat
     framer.reported = 0;
     return;
   }
-  cObject* object = objectAt(engine, framer.target);
+  cObject* object = heldObject(engine, framer.target, framer.targetSerial);
   if (!object) {
-    reportDropped(framer, "the object does not exist");
+    reportDropped(framer, "the object does not exist (or was deleted)");
     return;
   }
   object->position[0] = position[0];
@@ -341,7 +346,7 @@ int framerCommands(const cCommandTarget& target, const char* name, const cComman
 
 void newFramerCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createFramer(engine);
-  if (result >= 0) framerAt(engine, result)->target = toInt(values.index);
+  if (result >= 0) nameTarget(*framerAt(engine, result), toInt(values.index));
 }
 
 void deleteFramerCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {

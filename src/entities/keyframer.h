@@ -37,6 +37,7 @@ struct cFramer {
   uint8_t prepared = 0;              // tangents computed, closing key appended
   int32_t frame = 0;                 // next frame to produce
   uint8_t reported = 0;              // a missing target or an unusable pose was logged
+  uint32_t targetSerial = 0;         // creation serial of the target object when it was named (heldObject)
 };
 
 // ---- lifetime ----
@@ -63,7 +64,8 @@ void prepareFramer(cFramer& framer);
 // command coordinates; returns 1 when a pose was produced.
 int stepFramer(cFramer& framer, float position[3], float rotation[3]);
 // Puts a produced pose on the camera or on the target object. A target object that does not
-// exist drops the pose (logged once until it exists again); so does a pose that is not finite.
+// exist, or was deleted (a new object in its position is not the target), drops the pose (logged
+// once until a pose lands again); so does a pose that is not finite.
 void applyFramerPose(cFramer& framer, const float position[3], const float rotation[3]);
 
 // ---- overlay ----

@@ -142,7 +142,7 @@ void toWorld(const float m[16], float point[3]) {
 // One pass per emit point on a visible group; nothing at all while the object is culled,
 // inactive or gone.
 void drawObjectEmitter(cParticle& system) {
-  const cObject* object = objectAt(*system.engine, system.object);
+  const cObject* object = heldObject(*system.engine, system.object, system.objectSerial);
   if (!object || !object->visible || !object->active) return;
   if (!system.worldSpace) beginObjectTransform(*object);
   float right[3], up[3];
@@ -350,6 +350,7 @@ void setStartColour(cParticle& system, float r, float g, float b, float a) {
 int addEmitPoint(cParticle& system, int32_t object, int16_t group, int16_t vertex, const float offset[3]) {
   if (system.emitCount + 1 >= kEmitPointCapacity) return 0;
   system.object = object;
+  system.objectSerial = system.engine ? creationSerialAt(*system.engine, object) : 0;  // 0: the first one found
   system.emitPoints[system.emitCount] = cEmitPoint{group, vertex};
   for (int k = 0; k < 3; ++k) system.emitOffsets[system.emitCount][k] = offset[k];
   system.emitCount += 1;
@@ -378,7 +379,11 @@ int particleCommands(const cCommandTarget& target, const char* name, const cComm
 
 void newParticleCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createParticle(engine);
-  if (result >= 0) particleAt(engine, result)->object = toInt(values.index);
+  if (result >= 0) {
+    cParticle& system = *particleAt(engine, result);
+    system.object = toInt(values.index);
+    system.objectSerial = creationSerialAt(engine, system.object);
+  }
 }
 
 void deleteParticleCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {

@@ -58,6 +58,7 @@ struct cParticle {
   int16_t speed = 10;                       // ms between update steps
   int16_t total = kDefaultParticleTotal;    // elements in `particles`; only setParticleTotal changes both
   cEngine* engine = nullptr;
+  uint32_t objectSerial = 0;                // creation serial of `object` when it was named (heldObject)
 };
 
 // ---- lifetime ----

@@ -46,11 +46,17 @@ void unbind(cWater& water) {
   std::vector<float>().swap(water.pull);
 }
 
+// The bound object's grid, while that object exists (a new object in its position is not it).
+cMeshGroup* heldGrid(cWater& water) {
+  if (!heldObject(*water.engine, water.object, water.objectSerial)) return nullptr;
+  return findGridGroup(*water.engine, water.object, water.group, water.vertexCount);
+}
+
 // The bound grid as it is now; a grid that vanished or changed since binding unbinds the water
 // with one log line.
 cMeshGroup* boundGrid(cWater& water) {
   if (!water.defined) return nullptr;
-  cMeshGroup* grid = findGridGroup(*water.engine, water.object, water.group, water.vertexCount);
+  cMeshGroup* grid = heldGrid(water);
   if (!grid) {
     logMessage("cWater: the grid (object %d, group %d) is gone or changed; the surface stops", water.object,
                water.group);
@@ -158,8 +164,7 @@ void deleteAllWaters(cEngine& engine) {
 }
 
 bool bindWaterGrid(cWater& water, int object, int group) {
-  if (water.defined && water.object == object && water.group == group &&
-      findGridGroup(*water.engine, object, group, water.vertexCount)) {
+  if (water.defined && water.object == object && water.group == group && heldGrid(water)) {
     return true;
   }
   unbind(water);
@@ -169,6 +174,7 @@ bool bindWaterGrid(cWater& water, int object, int group) {
   if (water.waveInterval <= 0) water.waveInterval = kDefaultInterval;
   const cMeshGroup* grid = bindableGridGroup(*water.engine, "cWater", object, group);
   if (!grid) return false;
+  water.objectSerial = creationSerialAt(*water.engine, object);
   water.vertexCount = grid->vertexCount;
   water.gridSize = int16_t(gridSide(grid->vertexCount));
   water.velocity.assign(size_t(water.vertexCount), 0.0f);
@@ -203,7 +209,7 @@ void setWaterWave(cWater& water, int type, float height, float stiffness) {
 // ---- per pass ----
 
 void makeWave(cWater& water) {
-  cMeshGroup* grid = findGridGroup(*water.engine, water.object, water.group, water.vertexCount);
+  cMeshGroup* grid = heldGrid(water);
   if (!water.defined || !grid) return;
   const int n = water.gridSize;
   const int x = water.waveX < 0 ? std::rand() % (n - 1) : water.waveX;

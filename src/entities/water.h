@@ -32,6 +32,7 @@ struct cWater {
   float stiffness = 0.02f;            // accumulated pull to velocity change
   std::vector<float> velocity;        // one vertical velocity per vertex
   std::vector<float> pull;            // accumulated pull per vertex, cleared every step
+  uint32_t objectSerial = 0;          // creation serial of the bound object (heldObject)
 };
 
 // Largest stiffness accepted: beyond about 0.2 the spring grid's fastest ripple grows without
@@ -49,7 +50,8 @@ void deleteAllWaters(cEngine& engine);
 cWater* waterAt(const cEngine& engine, int position);
 
 // Binds mesh group `group` of the object at `object` and clears the velocities. Binding the same
-// grid again keeps the running state. A missing object or group, or a group that is not an N x N
+// grid of the same object again keeps the running state; a new object made in the bound object's
+// position is not the same object. A missing object or group, or a group that is not an N x N
 // grid with N >= 3, is refused with one log line and leaves the surface unbound (it does nothing).
 bool bindWaterGrid(cWater& water, int object, int group);
 

@@ -15,6 +15,9 @@
 class btCollisionShape;
 class btRigidBody;
 
+// The next object serial (see cObject::serial and cObject::creationSerial); never 0.
+uint32_t newObjectSerial();
+
 constexpr int kGroupNameSize = 12;     // at most 8 characters are kept
 constexpr int kObjectNameSize = 256;
 constexpr int kMaxGroupVertices = 65536;  // triangle indices are 16-bit
@@ -119,6 +122,9 @@ struct cObject {
   // New at every creation and every mesh reload: records that keep an object's position (the
   // lightmap baker) tell a replaced or reloaded object from the one they saw.
   uint32_t serial = 0;
+  // Given when the record is made and kept through mesh reloads: effects that hold the object by
+  // position keep it too, and so tell a new object in that position from their own (heldObject).
+  uint32_t creationSerial = newObjectSerial();
 };
 
 // How readers turn texture names into table entries: the engine's table when an object loads,
@@ -142,14 +148,22 @@ bool meshIsConsistent(const cObject& object);
 // ---- lifetime ----
 // First free object slot, a record with the defaults, then the model loaded by name.
 int createObject(cEngine& engine, const char* name);
-// The next object serial (see cObject::serial).
-uint32_t newObjectSerial();
 int deleteObject(cEngine& engine, int position);
 // Releases GL buffers, programs, the body and every array. The slot is the caller's.
 void destroyObject(cObject& object);
 // Releases the GL buffers of every group; the arrays stay.
 void deleteGroupBuffers(cObject& object);
 cObject* objectAt(const cEngine& engine, int position);
+
+// ---- objects held by other records ----
+// Effects and animators name their object by position and keep its creation serial beside it: an
+// object made in that position after theirs was deleted is not theirs, and they leave it alone.
+// The serial to keep for the object now at `position`; 0 when the position is empty.
+uint32_t creationSerialAt(const cEngine& engine, int position);
+// The object at `position` when it is the one whose serial was kept; else null. A kept 0 (nothing
+// was there when the position was named) takes up the first object found there and keeps its
+// serial from then on.
+cObject* heldObject(const cEngine& engine, int position, uint32_t& kept);
 
 // ---- transform and bounds ----
 void updateTransform(cObject& object);

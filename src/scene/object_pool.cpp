@@ -1,5 +1,7 @@
 // Objects in the engine's object pool: creation loads the model by name, deletion releases
 // everything the object owns.
+#include <atomic>
+
 #include "core/pools.h"
 #include "render/textures.h"
 #include "scene/lights.h"
@@ -41,8 +43,20 @@ cObject* objectAt(const cEngine& engine, int position) {
 }
 
 uint32_t newObjectSerial() {
-  static uint32_t last = 0;  // objects live on the main thread
+  static std::atomic<uint32_t> last{0};  // every cObject record takes one where it is made
   return ++last;
+}
+
+uint32_t creationSerialAt(const cEngine& engine, int position) {
+  const cObject* object = objectAt(engine, position);
+  return object ? object->creationSerial : 0;
+}
+
+cObject* heldObject(const cEngine& engine, int position, uint32_t& kept) {
+  cObject* object = objectAt(engine, position);
+  if (!object) return nullptr;
+  if (kept == 0) kept = object->creationSerial;
+  return object->creationSerial == kept ? object : nullptr;
 }
 
 int createObject(cEngine& engine, const char* name) {

@@ -15,6 +15,7 @@
 #include "commands/lifecycle_commands.h"
 #include "core/pools.h"
 #include "entities/deform.h"
+#include "entities/grid_fixture.h"
 #include "scene/object.h"
 
 namespace {
@@ -198,7 +199,7 @@ TEST_F(DeformTest, BadValuesAreRefused) {
     Floats args;
   };
   const Bad bad[] = {
-      {"speed", {0}},          {"speed", {-4}},           {"speed", {nan}},          {"object", {float(o), 0}},
+      {"speed", {0}},          {"speed", {-4}},           {"speed", {nan}},          {"object", {float(o), -3}},
       {"spin", {nan, 0, 0}},   {"position", {0, inf, 0}}, {"blend", {0, 0, 0, nan}}, {"scale", {1, 1, 1, -inf}},
   };
   for (const Bad& b : bad) EXPECT_EQ(command(d, b.word, b.args), 0) << b.word;
@@ -210,6 +211,18 @@ TEST_F(DeformTest, BadValuesAreRefused) {
   command(d, "object", {3, 40000});
   EXPECT_EQ(deform.object, 3);
   EXPECT_EQ(deform.interval, 32767) << "16 bits, saturated";
+}
+
+TEST_F(DeformTest, ObjectWithoutAnIntervalKeepsTheIntervalWithoutALogLine) {
+  const int o = addObject();
+  const int d = newDeform(-1.0f);
+  command(d, "speed", {25});
+  cLogCapture log("deform_object_one_value.log");
+  command(d, "object", {float(o)});  // the one-value form: A2 stays 0
+  EXPECT_EQ(log.lines(), 0) << log.text();
+  const cDeform& deform = *deformAt(*engine, d);
+  EXPECT_EQ(deform.object, o);
+  EXPECT_EQ(deform.interval, 25);
 }
 
 }  // namespace

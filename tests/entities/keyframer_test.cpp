@@ -349,14 +349,27 @@ TEST_F(KeyframerTest, MissingTargetsAndBadValuesAreRefusedWithoutHarm) {
   passAt(170);
   EXPECT_EQ(framer.active, 1);
   EXPECT_EQ(framer.reported, 1);
-  const int again = addObject();  // a new object in the same slot takes the path up
+  const int again = addObject();  // a new object in the same slot is not the framer's
   ASSERT_EQ(again, object);
   passAt(200);
-  EXPECT_EQ(objectAt(*engine, again)->position[0], 20.0f);
+  EXPECT_EQ(objectAt(*engine, again)->position[0], 0.0f);
+  EXPECT_EQ(framer.reported, 1);
+  command(f, "object", {float(again)});  // named: now it is driven
+  passAt(210);
+  EXPECT_GT(objectAt(*engine, again)->position[0], 20.0f);
   EXPECT_EQ(framer.reported, 0);
   command(f, "object", {998});
-  passAt(210);
+  passAt(220);
   EXPECT_EQ(framer.reported, 1);
+
+  // A framer named for a position that is still empty takes up the first object made there.
+  const int early = threeKeyPath(float(again + 1), kPositions, kRotations);
+  command(early, "start");
+  passAt(230);
+  EXPECT_EQ(framerAt(*engine, early)->reported, 1);
+  ASSERT_EQ(addObject(), again + 1);
+  passAt(250);
+  EXPECT_GT(objectAt(*engine, again + 1)->position[0], 10.0f);
 
   // Key indices past the list, non-finite values and intervals below 1 change nothing.
   const cFramerKey before = framer.keys[1];
