@@ -178,7 +178,7 @@ TEST_F(SceneGlTest, CleanupAndDeleteAllKeepTheRunnerOfTheScriptThatSentThem) {
     const int emptying = postCommand(writer, row.kind, row.name);
     const int after = postCommand(writer, 0, "transp", 0.3f);
     EXPECT_EQ(stepActiveRunner(*engine), 1);
-    EXPECT_EQ(scriptRunner(*engine), runner) << row.name;
+    ASSERT_EQ(scriptRunner(*engine), runner) << row.name;
     EXPECT_EQ(runner->active, 1) << row.name;
     EXPECT_EQ(engine->particleCount, 0) << row.name;
     EXPECT_EQ(gCommandRing[emptying].kind.load(), kCommandConsumed) << row.name;
