@@ -113,7 +113,7 @@ TEST(ScriptRunCli, ABakeThatFinishedEndsTheRunOfItsScript) {
 }
 
 // "delete all" and "cleanup" empty the scene, and the script that sent them goes on with its
-// next statement in the empty scene.
+// next statement in the empty scene. The run lasts as long as the script, however slow its thread.
 TEST(ScriptRunCli, AScriptThatDeletesEverythingGoesOn) {
   const std::string script = writeScript("delete_all.ks",
                                          "o = load(\"cube\");\nobject[o].active(1);\n"
@@ -125,7 +125,7 @@ TEST(ScriptRunCli, AScriptThatDeletesEverythingGoesOn) {
                                          "scene.color(0, 0, 1);\n");
   const std::string out = scratchPath("delete_all.txt");
   const std::string shot = scratchPath("delete_all.png");
-  EXPECT_EQ(cli::run("--headless --no-demo --size 64x48 --frames 200 --script " + script + " --screenshot " + shot +
+  EXPECT_EQ(cli::run("--headless --no-demo --size 64x48 --until-script-ends --script " + script + " --screenshot " + shot +
                          " >" + out,
                      kCap),
             0);
