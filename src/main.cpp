@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   }
 
   gRunControl.frameLimit = options.frames;
+  gRunControl.untilScriptEnds = options.untilScriptEnds ? 1 : 0;
   gEngineClock.fixedStepMs = options.fixedStepMs;
   if (!startupEngine(options.startup)) {
     logMessage("kalvero: start-up failed: %s", platformError());

@@ -66,7 +66,12 @@ std::string cCommandLine::*fileFlag(const char* flag) {
 const char* usageText() {
   return "usage: kalvero [options]\n"
          "  --script FILE        run a scene script (.ks)\n"
-         "  --frames N           stop after N presented frames (with --script: from its first command)\n"
+         "  --frames N           stop after N presented frames (with --script: from the first frame\n"
+         "                       that shows what the script sent before it first waited)\n"
+         "  --until-script-ends  stop after the first frame drawn once the script (or --replay) has\n"
+         "                       ended and its last commands, a bake included, have run; the\n"
+         "                       default with --headless and --script (or --replay) but no\n"
+         "                       --frames or --watch; with --frames N, whichever comes first\n"
          "  --screenshot FILE    save the last presented frame as PNG when the program ends\n"
          "  --size WxH           window size (default 1200x800)\n"
          "  --fullscreen         cover the whole screen\n"
@@ -120,6 +125,8 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
       out.startup.demo = false;
     } else if (!std::strcmp(flag, "--watch")) {
       out.watch = true;
+    } else if (!std::strcmp(flag, "--until-script-ends")) {
+      out.untilScriptEnds = true;
     } else if (std::string cCommandLine::*file = fileFlag(flag)) {
       if (!hasValue) return needsValue();
       out.*file = value();
@@ -180,6 +187,18 @@ bool parseCommandLine(int argc, const char* const* argv, cCommandLine& out, std:
     error = "--watch cannot be used with --journal or --replay (reloads are not commands)";
     return false;
   }
+  const bool producer = !out.script.empty() || !out.replay.empty();
+  if (out.untilScriptEnds && !producer) {
+    error = "--until-script-ends needs --script or --replay";
+    return false;
+  }
+  // Watching waits for the next save, so the script's end is not the run's.
+  if (out.untilScriptEnds && out.watch) {
+    error = "--until-script-ends cannot be used with --watch";
+    return false;
+  }
+  // Off screen nothing else could end a run without a frame limit.
+  if (out.startup.headless && producer && out.frames == 0 && !out.watch) out.untilScriptEnds = true;
   return true;
 }
 

@@ -20,6 +20,7 @@ struct cCommandLine {
   int fixedStepMs = 0;       // --fixed-step MS: engine ms per frame instead of the wall clock; 0 = off
   std::string journal;       // --journal FILE: every dispatched command with its frame
   std::string replay;        // --replay FILE: a journal fed back in place of a script
+  bool untilScriptEnds = false;  // --until-script-ends, and the default of a headless script run without --frames
   bool help = false;
   bool version = false;
 };

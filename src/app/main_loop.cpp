@@ -50,15 +50,17 @@ void drawMonoFrame(cEngine& engine) {
   presentFrame(engine);
 }
 
-// True when the frame counts towards --frames (with a script: once it has started).
+// True when the frame counts towards --frames (with a script: once it has started). A run that
+// lasts as long as its script ends with the first frame drawn after the script's end.
 bool countPresentedFrame(cEngine& engine) {
-  if (gRunControl.countFromScriptStart && !scriptHasStarted(engine)) return false;
-  gRunControl.countFromScriptStart = 0;
-  gRunControl.framesPresented += 1;
-  if (gRunControl.frameLimit > 0 && gRunControl.framesPresented >= gRunControl.frameLimit) {
-    engine.running = 0;
+  const bool counts = !gRunControl.countFromScriptStart || scriptHasStarted(engine);
+  if (counts) {
+    gRunControl.countFromScriptStart = 0;
+    gRunControl.framesPresented += 1;
+    if (gRunControl.frameLimit > 0 && gRunControl.framesPresented >= gRunControl.frameLimit) engine.running = 0;
   }
-  return true;
+  if (gRunControl.untilScriptEnds && scriptHasEnded(engine)) engine.running = 0;
+  return counts;
 }
 
 // The window's messages while a frame waits for a script that computes: closing the window or

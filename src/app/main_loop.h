@@ -12,6 +12,7 @@ struct cRunControl {
   int32_t frameLimit = 0;       // stop after this many presented frames; 0 = no limit
   int32_t framesPresented = 0;
   uint8_t countFromScriptStart = 0;  // with a script, frames count once it has started
+  uint8_t untilScriptEnds = 0;  // stop after the first frame that shows all the script will do
 };
 
 extern cRunControl gRunControl;

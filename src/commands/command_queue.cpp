@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "commands/lockstep.h"
+#include "core/ticks.h"
+#include "platform/platform.h"
 
 cCommand gCommandRing[kCommandRingSize];
 std::atomic<int32_t> gCommandReadPosition{0};
@@ -16,9 +18,34 @@ int32_t gCommandSourceLine[kCommandRingSize];
 namespace {
 
 constexpr int kYieldsBeforeSleeping = 2000;
+constexpr uint32_t kSleepSliceMs = 10;  // a cancelled producer's sleep ends within this
+
+// Publishes, for the span of one wait, what the producer waits for.
+struct cRingWaitMark {
+  cProducerWait* wait;
+  cRingWaitMark(cProducerWait* w, int position) : wait(w) {
+    if (wait) wait->ringPosition.store(position);
+  }
+  ~cRingWaitMark() {
+    if (wait) wait->ringPosition.store(-1);
+  }
+};
+
+struct cSleepMark {
+  cProducerWait* wait;
+  cSleepMark(cProducerWait* w, uint32_t wakeTick) : wait(w) {
+    if (!wait) return;
+    wait->wakeTick.store(wakeTick);
+    wait->sleeping.store(1);
+  }
+  ~cSleepMark() {
+    if (wait) wait->sleeping.store(0);
+  }
+};
 
 // Waits until the runner has consumed the record; false when the writer is cancelled first.
 bool waitUntilConsumed(const cCommandWriter& writer, int position) {
+  const cRingWaitMark mark(writer.wait, position);
   if (writer.lockstep && !lockstepAwaitRecord(*writer.lockstep, position)) return false;
   const std::atomic<uint8_t>& kind = gCommandRing[position].kind;
   for (int tries = 0; kind.load(std::memory_order_acquire) != kCommandConsumed; ++tries) {
@@ -92,4 +119,31 @@ bool waitCommandResult(const cCommandWriter& writer, int position, float* result
   if (!waitUntilConsumed(writer, position)) return false;
   *result = gCommandRing[position].index;
   return true;
+}
+
+void sleepProducer(const cCommandWriter& writer, uint32_t ms) {
+  if (writer.lockstep) {
+    lockstepSleep(*writer.lockstep, ms);
+    return;
+  }
+  const uint32_t start = tickCount();
+  const cSleepMark mark(writer.wait, start + ms);
+  while (!writerCancelled(writer)) {
+    const uint32_t elapsed = tickCount() - start;
+    if (elapsed >= ms) return;
+    const uint32_t left = ms - elapsed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(left < kSleepSliceMs ? left : kSleepSliceMs));
+  }
+}
+
+bool producerWaitsForEngine(const cProducerWait& wait, uint32_t now) {
+  // The position is read again after the record: had the producer stopped waiting in between,
+  // the record might be one it has just posted, pending yet no longer waited for.
+  const int32_t position = wait.ringPosition.load();
+  if (position >= 0 && position < kCommandRingSize &&
+      gCommandRing[position].kind.load(std::memory_order_acquire) != kCommandConsumed &&
+      wait.ringPosition.load() == position) {
+    return true;
+  }
+  return wait.sleeping.load() != 0 && tickBefore(now, wait.wakeTick.load());
 }

@@ -46,6 +46,19 @@ constexpr int nextCommandPosition(int position) {
   return position + 1 == kCommandRingSize ? 0 : position + 1;
 }
 
+// What a producer thread that runs free of the frames is waiting for, published by its waits so
+// that the runner can tell a script that waits for the engine from one that is still computing
+// (and may be about to send more). Written by the producer, read by the runner.
+struct cProducerWait {
+  std::atomic<int32_t> ringPosition{-1};  // record it waits to see consumed; -1 = none
+  std::atomic<uint8_t> sleeping{0};       // inside a sleep
+  std::atomic<uint32_t> wakeTick{0};      // while sleeping: the tick the sleep ends at
+};
+
+// True when the producer can send nothing more until the runner consumes a record or the tick
+// count reaches `now` and beyond: it waits for a record that is still pending, or sleeps past now.
+bool producerWaitsForEngine(const cProducerWait& wait, uint32_t now);
+
 // The producer's side. One writer at a time: it writes in ring order from the runner's read
 // position at the moment it is made, so make it while no other producer has records pending.
 struct cLockstep;
@@ -53,6 +66,7 @@ struct cCommandWriter {
   int32_t position = 0;                        // next record this writer fills
   const std::atomic<bool>* cancel = nullptr;   // when it becomes true, waits give up
   cLockstep* lockstep = nullptr;               // under a fixed step: waits go through it (lockstep.h)
+  cProducerWait* wait = nullptr;               // when set, waits publish what they wait for
 };
 
 cCommandWriter makeCommandWriter(const std::atomic<bool>* cancel = nullptr);
@@ -76,3 +90,8 @@ int postCommand(cCommandWriter& writer, uint8_t kind, const char* name, float in
 bool waitCommandResult(const cCommandWriter& writer, int position, float* result);
 
 bool writerCancelled(const cCommandWriter& writer);
+
+// Sleeps `ms` milliseconds of the producer's time: under a fixed step until the first drain whose
+// engine time has reached the wake-up time, else on the wall clock in slices that end early
+// when the writer is cancelled.
+void sleepProducer(const cCommandWriter& writer, uint32_t ms);

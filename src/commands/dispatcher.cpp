@@ -1,6 +1,8 @@
 // The kind table: which command table serves each dispatcher kind and what its records address.
 // A kind whose entities do not exist yet has no table here; its target rule still holds, and
 // since nothing can fill its slots yet, every record of it is ignored as addressed to an empty slot.
+// Every table is handed the record also when its target is empty (entity null): it reports a word
+// it does not have and ignores one it has.
 #include "commands/dispatcher.h"
 
 #include "bake/radiosity.h"
@@ -98,11 +100,11 @@ int dispatchCommand(cScriptRunner& runner, int kind, const char* name, const cCo
   journalCommand(kind, name, values);  // before it runs: a command that crashes is on record
   cCommandTarget target;
   target.engine = runner.engine;
-  if (row->target != TargetRule::None) {
-    target.entity = resolveTarget(*runner.engine, *row, values.index);
-    if (!target.entity) return 0;  // out of range or empty: ignored
-  }
+  if (row->target != TargetRule::None) target.entity = resolveTarget(*runner.engine, *row, values.index);
+  const bool addressed = row->target == TargetRule::None || target.entity;
   // An entity whose kind has no table yet cannot match any word.
-  if (!row->commands) return 1;
+  if (!row->commands) return addressed ? 1 : 0;
+  // Out of range or empty, the table still checks the word and ignores the command: whether a
+  // word exists does not depend on what the record addresses.
   return row->commands(target, name, values, result);
 }

@@ -49,6 +49,47 @@ constexpr LoadedFileKind kLoadKinds[] = {
 constexpr int kLoadProbeCount = int(sizeof kLoadExtensions / sizeof kLoadExtensions[0]);
 static_assert(sizeof kLoadKinds / sizeof kLoadKinds[0] == size_t(kLoadProbeCount));
 
+// ---- load ----
+
+// A full table is said once, when a load first finds it full, and again only after a load has
+// found room since: a script that loads in a loop gets one line, not one per try.
+bool gObjectTableFullSaid = false;
+bool gTextureTableFullSaid = false;
+
+void sayTableFull(bool& said, const char* name, const char* table, int failure) {
+  if (said) return;
+  said = true;
+  logMessage("load %s: the %s is full; load gives %d", name, table, failure);
+}
+
+int loadModelObject(cEngine& engine, const char* name) {
+  const int position = createObject(engine, name);
+  if (position < 0) {
+    sayTableFull(gObjectTableFullSaid, name, "object table (999 objects)", position);
+  } else {
+    gObjectTableFullSaid = false;
+  }
+  return position;
+}
+
+bool textureTableFull(const cEngine& engine) {
+  for (const cTexture& entry : engine.textures) {
+    if (!entry.used) return false;
+  }
+  return true;
+}
+
+int loadImageTexture(cEngine& engine, const char* name) {
+  const bool full = findTexture(engine, name) < 0 && textureTableFull(engine);
+  const TexIndex index = loadTexture(engine, name, GL_REPEAT);
+  if (full) {
+    sayTableFull(gTextureTableFullSaid, name, "texture table (255 entries)", index);
+  } else {
+    gTextureTableFullSaid = false;
+  }
+  return index;
+}
+
 // ---- new ----
 
 void newLight(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
@@ -79,8 +120,9 @@ void deleteLightAt(cEngine& engine, const char*, const cCommandValues& values, i
 }
 
 // The scene goes, the font comes back: text (the information line, labels) still draws after.
+// The script that sent it keeps its runner and goes on in the empty scene.
 void deleteAll(cEngine& engine, const char*, const cCommandValues&, int32_t& result) {
-  result = deleteAllEntities();
+  result = deleteSceneEntities();
   restoreFont(engine);
 }
 
@@ -153,56 +195,14 @@ void resetPoolCounters(cEngine& engine) {
   for (int k = 0; k < kPoolKindCount; ++k) engine.*poolRange(PoolKind(k)).counter = 0;
 }
 
-}  // namespace
-
-LoadedFileKind probeDataFile(const cEngine& engine, const char* name) {
-  if (!isSafeBaseName(name)) return LoadedFileKind::None;
-  char path[kPathSize];
-  const int found = findDataFile(engine, name, kLoadExtensions, kLoadProbeCount, path);
-  return found < 0 ? LoadedFileKind::None : kLoadKinds[found];
-}
-
-std::string describeLoadMiss(const cEngine& engine, const char* name) {
-  if (!isSafeBaseName(name)) return std::string("no file named ") + name + ": load takes a plain file name";
-  std::string text = std::string("no file named ") + name + " in " + dataSearchDescription(engine) + " (tried";
-  for (int i = 0; i < kLoadProbeCount; ++i) text += std::string(i ? ", ." : " .") + kLoadExtensions[i];
-  return text + ")";
-}
-
-int loadCommands(const cCommandTarget& target, const char* name, const cCommandValues&, int32_t& result) {
-  cEngine& engine = *target.engine;
-  result = 0;
-  switch (probeDataFile(engine, name)) {
-    case LoadedFileKind::Model: result = createObject(engine, name); return 0;
-    case LoadedFileKind::Image: result = loadTexture(engine, name, GL_REPEAT); return 0;
-    case LoadedFileKind::ArbProgram: result = loadArbProgram(engine, name); return 0;
-    case LoadedFileKind::GlslShader: result = loadGlslProgram(engine, name); return 0;
-    case LoadedFileKind::None: break;
-  }
-  return 1;  // no such file: not handled
-}
-
-int deleteCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
-  return runTable(kDeleteClasses, target, name, values, result);
-}
-
-int newCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
-  return runTable(kNewClasses, target, name, values, result);
-}
-
-int statusCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
-  return runTable(kStatusQueries, target, name, values, result);
-}
-
-int deleteAllEntities() {
-  cEngine& engine = *gEngine;
+int deleteEntities(cEngine& engine, bool withRunner) {
   deleteBaker(engine);  // first: it puts the objects' texture slots back and saves them
   deleteSkybox(engine);
   deleteBlur(engine);
   deleteGlow(engine);
   deleteBloom(engine);
   deleteLightScatter(engine);
-  deleteScriptRunner(engine);
+  if (withRunner) deleteScriptRunner(engine);
   deleteAllTexgfx(engine);
   deleteAllFlares(engine);
   deleteAllParticles(engine);
@@ -224,3 +224,48 @@ int deleteAllEntities() {
   engine.envCubeMap = 0;
   return 1;
 }
+
+}  // namespace
+
+LoadedFileKind probeDataFile(const cEngine& engine, const char* name) {
+  if (!isSafeBaseName(name)) return LoadedFileKind::None;
+  char path[kPathSize];
+  const int found = findDataFile(engine, name, kLoadExtensions, kLoadProbeCount, path);
+  return found < 0 ? LoadedFileKind::None : kLoadKinds[found];
+}
+
+std::string describeLoadMiss(const cEngine& engine, const char* name) {
+  if (!isSafeBaseName(name)) return std::string("no file named ") + name + ": load takes a plain file name";
+  std::string text = std::string("no file named ") + name + " in " + dataSearchDescription(engine) + " (tried";
+  for (int i = 0; i < kLoadProbeCount; ++i) text += std::string(i ? ", ." : " .") + kLoadExtensions[i];
+  return text + ")";
+}
+
+int loadCommands(const cCommandTarget& target, const char* name, const cCommandValues&, int32_t& result) {
+  cEngine& engine = *target.engine;
+  result = kLoadNotFound;
+  switch (probeDataFile(engine, name)) {
+    case LoadedFileKind::Model: result = loadModelObject(engine, name); return 0;
+    case LoadedFileKind::Image: result = loadImageTexture(engine, name); return 0;
+    case LoadedFileKind::ArbProgram: result = loadArbProgram(engine, name); return 0;
+    case LoadedFileKind::GlslShader: result = loadGlslProgram(engine, name); return 0;
+    case LoadedFileKind::None: break;
+  }
+  return 1;  // no such file: not handled
+}
+
+int deleteCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
+  return runTable(kDeleteClasses, target, name, values, result);
+}
+
+int newCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
+  return runTable(kNewClasses, target, name, values, result);
+}
+
+int statusCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
+  return runTable(kStatusQueries, target, name, values, result);
+}
+
+int deleteAllEntities() { return deleteEntities(*gEngine, true); }
+
+int deleteSceneEntities() { return deleteEntities(*gEngine, false); }

@@ -66,7 +66,8 @@ void commandSize(cEngine& engine, const char*, const cCommandValues& v) {
 
 void commandSave(cEngine& engine, const char*, const cCommandValues&) { saveScreenshot(engine); }
 
-void commandCleanup(cEngine&, const char*, const cCommandValues&) { deleteAllEntities(); }
+// Like "delete all", the script that sends it goes on in the empty scene.
+void commandCleanup(cEngine&, const char*, const cCommandValues&) { deleteSceneEntities(); }
 
 void commandSwapTextures(cEngine& engine, const char*, const cCommandValues& v) {
   swapTextureNames(engine, toInt(v.index), toInt(v.args[0]));

@@ -26,6 +26,7 @@ constexpr uint8_t kLoadKind = 50;  // dispatcher kind of load
 struct cProducerThread {
   std::atomic<bool> cancel{false};
   std::atomic<bool> finished{false};
+  cProducerWait wait;
   std::unique_ptr<cLockstep> lockstep;  // null: the thread runs free
   std::thread thread;
 };
@@ -94,7 +95,8 @@ void consumeRecord(cScriptRunner& runner, int position, uint8_t kind, CommandDis
     values.index = record.index;
     std::memcpy(values.args, record.args, sizeof(values.args));
     if (dispatch(runner, kind, name, values, result) != 0) {
-      result = 0;
+      // A load that found no file must not hand back 0, a valid object position.
+      result = kind == kLoadKind ? kLoadNotFound : 0;
       if (gCommandSourceLine[position] == kConsoleSourceLine) {
         reportConsoleSlip(runner, kind, name);
       } else {
@@ -105,6 +107,7 @@ void consumeRecord(cScriptRunner& runner, int position, uint8_t kind, CommandDis
   record.index = float(result);
   record.kind.store(kCommandConsumed, std::memory_order_release);
   runner.recordsConsumed += 1;
+  if (name[0] != '\0') runner.commandsRun += 1;
 }
 
 // Consumes the pending records in ring order, at most one lap.
@@ -119,6 +122,18 @@ void drainOneLap(cScriptRunner& runner, CommandDispatch dispatch) {
     position = nextCommandPosition(position);
     gCommandReadPosition.store(position, std::memory_order_relaxed);
   }
+}
+
+bool producerFinished(const cScriptRunner& runner) {
+  return runner.handle.finished && runner.handle.finished->load(std::memory_order_acquire);
+}
+
+// Before a drain: the producer waits for the engine, so the ring holds all it can send now. A
+// producer in lock-step has just been waited for; one on the main thread (a replay) has posted
+// what is due; a thread that says nothing of its waits is taken as waiting.
+bool producerWaitsForDrain(const cScriptRunner& runner, uint32_t now) {
+  if (runner.handle.lockstep || !runner.handle.wait) return true;
+  return producerFinished(runner) || producerWaitsForEngine(*runner.handle.wait, now);
 }
 
 }  // namespace
@@ -162,6 +177,7 @@ int runnerStep(cScriptRunner& runner, CommandDispatch dispatch) {
   runner.nextTick = int32_t(now + uint32_t(runner.interval));
 
   if (runner.handle.lockstep && !awaitBlockedProducer(*runner.handle.lockstep, now, gWhileWaitingForScript)) return 1;
+  const bool producerWaited = producerWaitsForDrain(runner, now);
   runner.stepping = 1;
   bool moreDue = false;
   do {
@@ -170,6 +186,7 @@ int runnerStep(cScriptRunner& runner, CommandDispatch dispatch) {
     drainOneLap(runner, dispatch);
   } while (moreDue && runner.active && !runner.deleteAfterStep && !bakeInProgress(*runner.engine));
   runner.stepping = 0;
+  if (producerWaited && runner.commandsRun > 0) runner.started = 1;
   // A runner deleted during the step has closed its handle, lock-step included.
   if (runner.handle.lockstep) releaseProducerAfterDrain(*runner.handle.lockstep);
   if (runner.deleteAfterStep) delete &runner;
@@ -184,14 +201,22 @@ int stepActiveRunner(cEngine& engine) {
 
 bool scriptHasStarted(const cEngine& engine) {
   const cScriptRunner* runner = scriptRunner(engine);
-  if (!runner || runner->recordsConsumed > 0) return true;
-  return runner->handle.finished && runner->handle.finished->load(std::memory_order_acquire);
+  if (!runner || runner->started || !runner->active) return true;
+  // Records it posted just before it finished have not run yet.
+  return producerFinished(*runner) && !commandsPending();
+}
+
+bool scriptHasEnded(const cEngine& engine) {
+  const cScriptRunner* runner = scriptRunner(engine);
+  if (!runner || !runner->active) return true;
+  return producerFinished(*runner) && !commandsPending() && !bakeInProgress(engine);
 }
 
 cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, const char* sourceName, bool lockStep,
                                   uint32_t now) {
   cProducerThread* producer = new cProducerThread;
   cCommandWriter writer = makeCommandWriter(&producer->cancel);
+  writer.wait = &producer->wait;
   if (lockStep) {
     producer->lockstep = std::make_unique<cLockstep>();
     producer->lockstep->now = now;
@@ -210,5 +235,6 @@ cRunnerHandle startProducerThread(std::function<void(cCommandWriter&)> body, con
   handle.finished = finished;
   handle.sourceName = sourceName;
   handle.lockstep = producer->lockstep.get();
+  handle.wait = &producer->wait;
   return handle;
 }

@@ -21,6 +21,7 @@ struct cRunnerHandle {
   const std::atomic<bool>* finished = nullptr;  // set by the producer when it has ended, if known
   const char* sourceName = nullptr;  // the producer's file (a script), named with its lines in errors
   cLockstep* lockstep = nullptr;     // a producer thread held in lock-step with the frames (lockstep.h)
+  const cProducerWait* wait = nullptr;  // a free-running producer thread's current wait, if known
   // A producer on the main thread (a replay): called before each drain to post what is due.
   // Returns true when due records are left because the ring was full: the step drains and calls
   // it again.
@@ -45,6 +46,8 @@ struct cScriptRunner {
   uint8_t stepping = 0;          // inside runnerStep: deletion then waits for the step's end
   uint8_t deleteAfterStep = 0;   // deleted by one of its own commands ("cleanup")
   uint32_t recordsConsumed = 0;  // records handed back so far
+  uint32_t commandsRun = 0;      // of them, those with a name: what the producer really sent
+  uint8_t started = 0;           // a drain has run what the producer sent while it waited for us
 };
 
 // Places an active runner in slot 8004, due at once. Returns 1, or 0 when the slot is taken.
@@ -66,10 +69,18 @@ int runnerStep(cScriptRunner& runner, CommandDispatch dispatch = dispatchCommand
 // result, or 0.
 int stepActiveRunner(cEngine& engine);
 
-// True once the runner in slot 8004 has consumed a record, its producer has ended, or there is
-// no runner: from then on the scene holds what the script built first. A frame limit counts
-// frames from there, so that a slow-starting script is not cut off before it drew anything.
+// True once the producer of the runner in slot 8004 has had its chance at the scene: a drain has
+// run records it really sent (the zeroed records of a new ring are not its own) while it waited
+// for the engine (for a result, in a sleep, or finished), so that everything it meant to send
+// first was there. Also true when it ended without sending anything, when the runner has stopped
+// at an error, or when there is no runner. A frame limit counts frames from there, so that a
+// slow-starting script is not cut off before it drew anything.
 bool scriptHasStarted(const cEngine& engine);
+
+// True when the runner in slot 8004 will run nothing more: its producer has finished and every
+// record it sent has run (a bake that holds them has finished too), it has stopped at an error,
+// or there is no runner.
+bool scriptHasEnded(const cEngine& engine);
 
 // Runs body on a new thread with a writer whose waits give up once the returned handle is
 // closed; closing then joins the thread. `sourceName` must outlive the handle. The body should also test writerCancelled between

@@ -151,6 +151,6 @@ int objectCommands(const cCommandTarget& target, const char* name, const cComman
   result = 0;
   const cCommandWord<ObjectCommand>* row = findCommandWord(kObjectCommands, name);
   if (!row) return 1;
-  row->handler(*static_cast<cObject*>(target.entity), name, values.args);
+  if (target.entity) row->handler(*static_cast<cObject*>(target.entity), name, values.args);
   return 0;
 }

@@ -3,9 +3,7 @@
 // is deleted, and a run-time error ends the script with one log line.
 #include "script/script_thread.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "commands/script_runner.h"
 #include "core/file_bytes.h"
@@ -18,7 +16,6 @@
 namespace {
 
 constexpr size_t kMaxScriptBytes = 16u << 20;
-constexpr uint32_t kSleepSliceMs = 10;
 
 float sendCommand(void* context, const cCommandSite& site, float index, const float args[4], bool wait,
                   bool* stopped) {
@@ -37,21 +34,8 @@ void printLine(void*, const std::string& line) {
 
 bool stopRequested(void* context) { return writerCancelled(*static_cast<cCommandWriter*>(context)); }
 
-// Under a fixed step the script sleeps and reads the time on the engine clock.
-void sleepInSlices(void* context, uint32_t ms) {
-  cCommandWriter& writer = *static_cast<cCommandWriter*>(context);
-  if (writer.lockstep) {
-    lockstepSleep(*writer.lockstep, ms);
-    return;
-  }
-  const uint32_t start = tickCount();
-  while (!stopRequested(context)) {
-    const uint32_t elapsed = tickCount() - start;
-    if (elapsed >= ms) return;
-    const uint32_t left = ms - elapsed;
-    std::this_thread::sleep_for(std::chrono::milliseconds(left < kSleepSliceMs ? left : kSleepSliceMs));
-  }
-}
+// Under a fixed step the script sleeps on the engine clock (command_queue.h).
+void sleepInSlices(void* context, uint32_t ms) { sleepProducer(*static_cast<cCommandWriter*>(context), ms); }
 
 uint32_t currentTime(void* context) {
   cCommandWriter& writer = *static_cast<cCommandWriter*>(context);

@@ -63,6 +63,7 @@ TEST(CommandLine, BadInputGivesOneReason) {
       {"--fixed-step", "0"}, {"--fixed-step", "1001"}, {"--fixed-step", "2.5"}, {"--journal"},
       {"--replay", "j.txt", "--script", "a.ks"},
       {"--watch", "--journal", "j.txt"}, {"--replay", "j.txt", "--watch"},
+      {"--until-script-ends"}, {"--until-script-ends", "--script", "a.ks", "--watch"},
   };
   for (const auto& args : bad) {
     cCommandLine line;
@@ -70,6 +71,30 @@ TEST(CommandLine, BadInputGivesOneReason) {
     EXPECT_FALSE(parse(args, line, error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
     EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+// Headless, nothing but the script's end can end a run without a frame limit: that is then the
+// default. In a window, with --frames or while watching, only the flag asks for it.
+TEST(CommandLine, UntilScriptEndsIsTheDefaultOfHeadlessScriptRunsWithoutFrames) {
+  const struct {
+    std::vector<const char*> args;
+    bool until;
+  } rows[] = {
+      {{"--headless", "--script", "a.ks"}, true},
+      {{"--headless", "--replay", "j.txt"}, true},
+      {{"--headless", "--script", "a.ks", "--frames", "60"}, false},
+      {{"--headless", "--script", "a.ks", "--watch"}, false},
+      {{"--headless"}, false},
+      {{"--script", "a.ks"}, false},
+      {{"--script", "a.ks", "--until-script-ends"}, true},
+      {{"--headless", "--script", "a.ks", "--frames", "60", "--until-script-ends"}, true},
+  };
+  for (const auto& row : rows) {
+    cCommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse(row.args, line, error)) << error;
+    EXPECT_EQ(line.untilScriptEnds, row.until) << row.args.size() << " arguments from " << row.args[0];
   }
 }
 

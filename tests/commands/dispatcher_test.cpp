@@ -14,6 +14,7 @@
 #include "effects/blur.h"
 #include "effects/glow.h"
 #include "entities/skybox.h"
+#include "entities/water.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ class DispatcherTest : public testing::Test {
     runner.engine = engine.get();
   }
 
-  int dispatch(int kind, const char* name, float index, int32_t& result) {
+  int dispatch(int kind, const char* name, float index, int32_t& result, float a1 = 0.0f) {
     cCommandValues values;
     values.index = index;
+    values.args[0] = a1;
     result = 12345;
     return dispatchCommand(runner, kind, name, values, result);
   }
@@ -55,21 +57,25 @@ const cPooledKind kPooledKinds[] = {
     {13, PoolKind::Shadow}, {14, PoolKind::Csg},  {15, PoolKind::Fluid},
 };
 
-// Out of range, not a number or an empty slot: ignored with result 0, never unrecognised.
-TEST_F(DispatcherTest, PooledKindsIgnoreRecordsWithoutATarget) {
+// Out of range, not a number or an empty slot: a word of the kind's table is ignored with
+// result 0; a word it does not have is reported as for a filled slot, since whether a word exists
+// does not depend on the target.
+TEST_F(DispatcherTest, PooledKindsIgnoreRecordsWithoutATargetButNotUnknownWords) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const cPooledKind& k : kPooledKinds) {
     const int capacity = poolRange(k.pool).capacity;
     for (float index : {-1.0f, 0.0f, 0.9f, float(capacity - 1), float(capacity), 1e30f, -1e30f, nan}) {
       int32_t result = 0;
-      EXPECT_EQ(dispatch(k.kind, "position", index, result), 0) << k.kind << " at " << index;
+      EXPECT_EQ(dispatch(k.kind, "active", index, result), 0) << k.kind << " at " << index;
+      EXPECT_EQ(result, 0);
+      EXPECT_NE(dispatch(k.kind, "wobble", index, result), 0) << k.kind << " at " << index;
       EXPECT_EQ(result, 0);
     }
   }
 }
 
-// A filled slot is a target: a record with a word no table knows must reach the "no word"
-// outcome (the stand-in entity is never touched then), not be ignored as empty.
+// A filled slot is a target: a record with a word no table knows reaches the "no word" outcome
+// (the stand-in entity is never touched then), and a word the table has acts on it.
 TEST_F(DispatcherTest, PooledKindsAddressThePositionInsideTheirRange) {
   for (const cPooledKind& k : kPooledKinds) {
     const cPoolRange& range = poolRange(k.pool);
@@ -79,14 +85,18 @@ TEST_F(DispatcherTest, PooledKindsAddressThePositionInsideTheirRange) {
     EXPECT_NE(dispatch(k.kind, "nosuchword", float(last), result), 0) << k.kind;
     EXPECT_NE(dispatch(k.kind, "nosuchword", float(last) + 0.7f, result), 0) << "integer of the index";
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(dispatch(k.kind, "nosuchword", float(last - 1), result), 0) << "neighbour is empty";
     engine->slots[range.first + last] = nullptr;
   }
-  // Position 8 of the lights is the first water slot: outside the light range, so ignored.
-  engine->slots[poolRange(PoolKind::Water).first] = &marker;
+  // Position 8 of the lights is the first water slot: outside the light range, so the water's
+  // record is not the light command's target.
+  cWater water;
+  engine->slots[poolRange(PoolKind::Water).first] = &water;
   int32_t result = 0;
-  EXPECT_EQ(dispatch(6, "nosuchword", 8.0f, result), 0);
-  EXPECT_NE(dispatch(3, "nosuchword", 0.0f, result), 0);
+  EXPECT_EQ(dispatch(6, "active", 8.0f, result), 0);
+  EXPECT_EQ(water.active, 0);
+  EXPECT_EQ(dispatch(3, "active", 0.0f, result, 1.0f), 0);
+  EXPECT_EQ(water.active, 1);
+  engine->slots[poolRange(PoolKind::Water).first] = nullptr;
 }
 
 TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
@@ -102,14 +112,18 @@ TEST_F(DispatcherTest, SingleInstanceKindsActOnTheirOwnSlot) {
     void* record;
   } kinds[] = {{7, kSkyboxSlot, &skybox}, {10, kBakerSlot, &baker}, {11, kBloomSlot, &bloom},
                {12, kBlurSlot, &blur},    {16, kGlowSlot, &glow}};
+  // The sky box takes any other word as the name of its face images: with no sky box there is
+  // nothing to load them into, so it ignores every word.
+  auto emptySlotOutcome = [](int kind) { return kind == 7 ? 0 : 1; };
   for (const auto& k : kinds) {
     int32_t result = 0;
-    EXPECT_EQ(dispatch(k.kind, "nosuchword", 0.0f, result), 0) << "empty slot " << k.slot;
+    EXPECT_EQ(dispatch(k.kind, "nosuchword", 0.0f, result) != 0, emptySlotOutcome(k.kind)) << "empty slot " << k.slot;
     engine->slots[k.slot] = k.record;
     EXPECT_NE(dispatch(k.kind, "nosuchword", 5.0f, result), 0) << "filled slot " << k.slot;
     for (const auto& other : kinds) {
       if (other.kind == k.kind) continue;
-      EXPECT_EQ(dispatch(other.kind, "nosuchword", 0.0f, result), 0) << "kind " << other.kind;
+      EXPECT_EQ(dispatch(other.kind, "nosuchword", 0.0f, result) != 0, emptySlotOutcome(other.kind))
+          << "kind " << other.kind;
     }
     engine->slots[k.slot] = nullptr;
   }
@@ -132,12 +146,13 @@ TEST_F(DispatcherTest, LifecycleKindsAnswerByClassAndQueryName) {
       {53, "keystate", 40.0f, 0, 0},
       {53, "cObjPX", 2.0f, 0, 0},
       {53, "nothing", 0.0f, 0, 1},
-      {50, "../etc/passwd", 0.0f, 0, 1},  // names that leave the data directory are not found
+      {50, "../etc/passwd", 0.0f, -1, 1},  // names that leave the data directory are not found
+      {50, "no_such_file", 0.0f, -1, 1},   // not found is never 0, a valid object position
   };
   for (const Row& row : rows) {
     int32_t result = 77;
     EXPECT_EQ(dispatch(row.kind, row.name, row.x, result), row.status) << row.kind << " " << row.name;
-    if (row.status == 0) {
+    if (row.status == 0 || row.kind == 50) {
       EXPECT_EQ(result, row.expected) << row.kind << " " << row.name;
     }
   }

@@ -16,6 +16,7 @@
 #include "app/sdl_events.h"
 #include "commands/dispatcher.h"
 #include "commands/script_runner.h"
+#include "platform/platform.h"
 #include "render/textures.h"
 #include "scene/lights.h"
 #include "scene/object.h"
@@ -113,7 +114,38 @@ TEST_F(LifecycleGlTest, LoadMakesAnObjectBeforeAnImage) {
 
   int32_t result = 0;
   EXPECT_NE(run(kLoad, "nothing", 0.0f, result), 0);
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, -1) << "not found must not look like object 0";
+}
+
+// A full table: a load gives its failure value and one log line says why, once, however often
+// the script tries; once a load has found room again, the next full table is said again.
+TEST_F(LifecycleGlTest, AFullTableIsSaidOnceAndLoadGivesItsFailure) {
+  writeText("pebble.obj", kTriangleObj);
+  writePng(dir + "spot.png");
+  const std::string logPath = dir + "full.log";
+  ASSERT_TRUE(openLogFile(logPath.c_str()));
+  while (loadObject("pebble") >= 0) {
+  }
+  for (int extra = 0; extra < 3; ++extra) EXPECT_EQ(answer(kLoad, "pebble", 0.0f), -1);
+  std::vector<int> filler;
+  for (int t; (t = createRenderTexture(e, nullptr, 4, 4, GL_CLAMP)) != 0;) filler.push_back(t);
+  for (int extra = 0; extra < 3; ++extra) EXPECT_EQ(answer(kLoad, "spot", 0.0f), 0);
+  deleteObject(e, objects.back());
+  objects.pop_back();
+  ASSERT_GE(loadObject("pebble"), 0);
+  EXPECT_EQ(answer(kLoad, "pebble", 0.0f), -1);
+  closeLogFile();
+  for (int t : filler) deleteTexture(e, t);
+
+  std::ifstream in(logPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("is full") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "load pebble: the object table (999 objects) is full; load gives -1");
+  EXPECT_EQ(lines[1], "load spot: the texture table (255 entries) is full; load gives 0");
+  EXPECT_EQ(lines[2], lines[0]);
 }
 
 TEST_F(LifecycleGlTest, LoadingAnImageAgainReturnsItsEntry) {

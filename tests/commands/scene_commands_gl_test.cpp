@@ -10,6 +10,8 @@
 #include "command_test_support.h"
 #include "gl_pixels.h"
 #include "commands/script_runner.h"
+#include "entities/particles.h"
+#include "render/text.h"
 #include "scene/view.h"
 #include "support/test_support.h"
 
@@ -162,20 +164,28 @@ TEST_F(SceneGlTest, FadeStartsFromTheRecordsNumbers) {
   glEnable(GL_TEXTURE_2D);
 }
 
-// "cleanup" deletes every entity, the runner that runs it included: the step ends after that
-// record, and what follows waits for the next runner.
-TEST_F(SceneGlTest, CleanupDeletesTheRunnerFromInsideItsOwnStep) {
-  const int cleanup = postCommand(writer, 0, "cleanup");
-  const int after = postCommand(writer, 0, "transp", 0.3f);
-  EXPECT_EQ(stepActiveRunner(*engine), 1);
-  EXPECT_EQ(scriptRunner(*engine), nullptr);
-  EXPECT_EQ(gCommandRing[cleanup].kind.load(), kCommandConsumed);
-  EXPECT_NE(gCommandRing[after].kind.load(), kCommandConsumed);
-  EXPECT_EQ(engine->alphaCutoff, saved->alphaCutoff);
-
-  ASSERT_EQ(createScriptRunner(*engine, 0), 1);
-  EXPECT_EQ(stepActiveRunner(*engine), 1);
-  EXPECT_EQ(engine->alphaCutoff, 0.3f);
+// "cleanup" and "delete all" delete every entity but the runner that runs them: the script that
+// sent them goes on, in the same step, with its next record in the empty scene.
+TEST_F(SceneGlTest, CleanupAndDeleteAllKeepTheRunnerOfTheScriptThatSentThem) {
+  const struct {
+    uint8_t kind;
+    const char* name;
+  } rows[] = {{0, "cleanup"}, {51, "all"}};
+  for (const auto& row : rows) {
+    cScriptRunner* runner = scriptRunner(*engine);
+    ASSERT_NE(createParticle(*engine), -1);
+    engine->alphaCutoff = 0.0f;
+    const int emptying = postCommand(writer, row.kind, row.name);
+    const int after = postCommand(writer, 0, "transp", 0.3f);
+    EXPECT_EQ(stepActiveRunner(*engine), 1);
+    ASSERT_EQ(scriptRunner(*engine), runner) << row.name;
+    EXPECT_EQ(runner->active, 1) << row.name;
+    EXPECT_EQ(engine->particleCount, 0) << row.name;
+    EXPECT_EQ(gCommandRing[emptying].kind.load(), kCommandConsumed) << row.name;
+    EXPECT_EQ(gCommandRing[after].kind.load(), kCommandConsumed) << row.name;
+    EXPECT_EQ(engine->alphaCutoff, 0.3f) << row.name;
+  }
+  restoreFont(*engine);  // "cleanup" left the shared engine without it
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "commands/lockstep.h"
 #include "commands/script_runner.h"
 #include "core/pools.h"
 #include "platform/platform.h"
@@ -312,6 +314,107 @@ TEST_F(RunnerTest, ScriptStartsWithItsFirstRecordOrItsEnd) {
   while (!scriptHasStarted(*engine)) std::this_thread::yield();
   EXPECT_EQ(scriptRunner(*engine)->recordsConsumed, 0u);
   deleteScriptRunner(*engine);
+}
+
+// The race of a frame limit with the script's thread, made deterministic by holding the thread
+// back (computing, not waiting) before its first record and between its first and its second.
+// Frames may count only from a drain that ran what the script sent while it waited for the
+// engine: never on the zeroed records of a new ring (the black first frame), never while the
+// script is still computing between two commands (the frame with only its clear colour).
+TEST_F(RunnerTest, AFreeRunningScriptStartsWhenADrainRanWhatItSentWhileItWaited) {
+  deleteScriptRunner(*engine);
+  resetCommandRing();
+  std::atomic<int> gate{0};
+  std::atomic<bool> firstPosted{false};
+  ASSERT_EQ(createScriptRunner(*engine, 0, startProducerThread([&](cCommandWriter& w) {
+              while (gate.load() < 1) std::this_thread::yield();
+              postCommand(w, 0, "transp", 0.25f);
+              firstPosted = true;
+              while (gate.load() < 2) std::this_thread::yield();
+              float result = 0.0f;
+              waitCommandResult(w, postCommand(w, 0, "transp", 0.5f), &result);
+            })), 1);
+  for (int pass = 0; pass < 5; ++pass) {
+    stepActiveRunner(*engine);
+    EXPECT_FALSE(scriptHasStarted(*engine)) << "only the zeroed ring ran, pass " << pass;
+  }
+  gate = 1;
+  while (!firstPosted.load()) std::this_thread::yield();
+  for (int pass = 0; pass < 5; ++pass) {
+    stepActiveRunner(*engine);
+    EXPECT_FALSE(scriptHasStarted(*engine)) << "the script computes between two commands, pass " << pass;
+  }
+  EXPECT_EQ(engine->alphaCutoff, 0.25f);
+  gate = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!scriptHasStarted(*engine) && std::chrono::steady_clock::now() < deadline) {
+    stepActiveRunner(*engine);
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(scriptHasStarted(*engine));
+  EXPECT_EQ(engine->alphaCutoff, 0.5f) << "the frame that counts first shows all the script sent before it waited";
+  deleteScriptRunner(*engine);
+}
+
+// In lock-step the first drain finds the script blocked on the zeroed ring: that drain ran
+// nothing of the script's, so its frame (black) must not count; the next one ran its records.
+TEST_F(RunnerTest, AScriptInLockStepStartsWithTheDrainOfItsOwnRecords) {
+  deleteScriptRunner(*engine);
+  resetCommandRing();
+  ASSERT_EQ(createScriptRunner(*engine, 0, startProducerThread(
+                                               [](cCommandWriter& w) {
+                                                 postCommand(w, 0, "transp", 0.25f);
+                                                 float result = 0.0f;
+                                                 waitCommandResult(w, postCommand(w, 0, "transp", 0.5f), &result);
+                                                 lockstepSleep(*w.lockstep, 1000);
+                                               },
+                                               nullptr, true)),
+            1);
+  EXPECT_EQ(stepActiveRunner(*engine), 1);
+  EXPECT_FALSE(scriptHasStarted(*engine));
+  EXPECT_EQ(engine->alphaCutoff, 0.0f);
+  EXPECT_EQ(stepActiveRunner(*engine), 1);
+  EXPECT_TRUE(scriptHasStarted(*engine));
+  EXPECT_EQ(engine->alphaCutoff, 0.5f);
+  deleteScriptRunner(*engine);
+}
+
+// A run that lasts as long as its script ends once the producer has finished and everything it
+// sent has run, and at once when the runner stopped at a word no table knows.
+TEST_F(RunnerTest, AScriptHasEndedWhenItFinishedAndWhatItSentHasRun) {
+  EXPECT_FALSE(scriptHasEnded(*engine)) << "a runner whose producer says nothing of its end";
+  deleteScriptRunner(*engine);
+  EXPECT_TRUE(scriptHasEnded(*engine)) << "no runner";
+
+  ASSERT_EQ(createScriptRunner(*engine, 0, startProducerThread([](cCommandWriter& w) {
+              postCommand(w, 0, "transp", 0.75f);
+            })), 1);
+  while (!scriptRunner(*engine)->handle.finished->load()) std::this_thread::yield();
+  EXPECT_FALSE(scriptHasEnded(*engine)) << "its last record waits in the ring";
+  stepActiveRunner(*engine);
+  EXPECT_EQ(engine->alphaCutoff, 0.75f);
+  EXPECT_TRUE(scriptHasEnded(*engine));
+  deleteScriptRunner(*engine);
+
+  std::atomic<bool> release{false};
+  ASSERT_EQ(createScriptRunner(*engine, 0, startProducerThread([&](cCommandWriter& w) {
+              postCommand(w, 0, "wobble");
+              while (!release.load() && !writerCancelled(w)) std::this_thread::yield();
+            })), 1);
+  while (!commandsPending()) std::this_thread::yield();
+  EXPECT_FALSE(scriptHasEnded(*engine));
+  stepActiveRunner(*engine);
+  EXPECT_TRUE(scriptHasEnded(*engine)) << "stopped at an unrecognised word: nothing more will run";
+  release = true;
+  deleteScriptRunner(*engine);
+}
+
+// A load that found no file hands back -1: 0 would be a valid object position.
+TEST_F(RunnerTest, ALoadThatFindsNoFileGivesMinusOne) {
+  const int position = post("no_such_model_anywhere", 0.0f, 0.0f, 50);
+  stepActiveRunner(*engine);
+  EXPECT_EQ(gCommandRing[position].index, -1.0f);
+  EXPECT_EQ(runner->active, 0);
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t records = size / sizeof(cCommand);
   while (records > 0) {
     const int batch = records > size_t(kCommandRingSize) ? kCommandRingSize : int(records);
-    // A fresh, active runner each batch: "cleanup" deletes it, an unknown word stops it.
+    // An active runner each batch: an unknown word stops it.
     if (!scriptRunner(engine)) createScriptRunner(engine, 0);
     scriptRunner(engine)->active = 1;
-    // Whatever an earlier batch left pending (behind a 99 record, or after "cleanup") is
-    // dropped, so the ring starts idle.
+    // Whatever an earlier batch left pending (behind a 99 record, or behind a bake) is dropped,
+    // so the ring starts idle.
     for (cCommand& record : gCommandRing) record.kind.store(kCommandConsumed, std::memory_order_relaxed);
     writeBatch(data, batch);
     stepActiveRunner(engine);

@@ -236,11 +236,12 @@ TEST_F(ObjectCommandTest, ScaleMultipliesTheMeshEachTime) {
   EXPECT_EQ(object.boxLocal[1][0], 16.0f);
 }
 
-// Slot 5 is empty: the record is accepted (no "unrecognised") and changes nothing anywhere.
-TEST_F(ObjectCommandTest, CommandsToAnEmptySlotAreAcceptedAndIgnored) {
+// Slot 5 is empty: a word of the table is accepted and changes nothing anywhere; a word the
+// table does not have is reported as on an occupied slot.
+TEST_F(ObjectCommandTest, CommandsToAnEmptySlotAreIgnoredButUnknownWordsAreReported) {
   for (float slot : {5.0f, -1.0f, 999.0f, 1e30f}) {
     EXPECT_EQ(send("position", 1.0f, 2.0f, 3.0f, 0.0f, slot), 0) << slot;
-    EXPECT_EQ(send("nosuchword", 1.0f, 0.0f, 0.0f, 0.0f, slot), 0) << slot;
+    EXPECT_NE(send("nosuchword", 1.0f, 0.0f, 0.0f, 0.0f, slot), 0) << slot;
   }
   EXPECT_EQ(object.position[0], 0.0f);
   EXPECT_EQ(engine->objectCount, kSlot + 1);
