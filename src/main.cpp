@@ -152,6 +152,8 @@ int main(int argc, char** argv) {
 
   gRunControl.frameLimit = options.frames;
   gRunControl.untilScriptEnds = options.untilScriptEnds ? 1 : 0;
+  // A recording prints its own status line.
+  gRunControl.showProgress = options.frames > 0 && options.record.empty() && ::isatty(STDOUT_FILENO);
   gEngineClock.fixedStepMs = options.fixedStepMs;
   if (!startupEngine(options.startup)) {
     logMessage("kalvero: start-up failed: %s", platformError());

@@ -11,6 +11,7 @@
 #include "app/overlays.h"
 #include "commands/script_runner.h"
 #include "core/engine_clock.h"
+#include "core/progress_line.h"
 #include "core/ticks.h"
 #include "effects/screen_fade.h"
 #include "physics/physics.h"
@@ -50,6 +51,8 @@ void drawMonoFrame(cEngine& engine) {
   presentFrame(engine);
 }
 
+cProgressLine gFrameProgress{"drawing"};
+
 // True when the frame counts towards --frames (with a script: once it has started). A run that
 // lasts as long as its script ends with the first frame drawn after the script's end.
 bool countPresentedFrame(cEngine& engine) {
@@ -58,6 +61,9 @@ bool countPresentedFrame(cEngine& engine) {
     gRunControl.countFromScriptStart = 0;
     gRunControl.framesPresented += 1;
     if (gRunControl.frameLimit > 0 && gRunControl.framesPresented >= gRunControl.frameLimit) engine.running = 0;
+    if (gRunControl.showProgress) {
+      tickProgressLine(gFrameProgress, gRunControl.framesPresented, gRunControl.frameLimit, tickCount() / 1000.0);
+    }
   }
   if (gRunControl.untilScriptEnds && scriptHasEnded(engine)) engine.running = 0;
   return counts;
@@ -104,6 +110,7 @@ int runMainLoop() {
     // The frames that count are the ones recorded, so --frames N records N.
     if (countPresentedFrame(engine) && isRecording()) recordPresentedFrame(engine);
   }
+  endProgressLine(gFrameProgress, gRunControl.framesPresented, gRunControl.frameLimit);
   return 0;
 }
 

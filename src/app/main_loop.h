@@ -13,6 +13,7 @@ struct cRunControl {
   int32_t framesPresented = 0;
   uint8_t countFromScriptStart = 0;  // with a script, frames count once it has started
   uint8_t untilScriptEnds = 0;  // stop after the first frame that shows all the script will do
+  uint8_t showProgress = 0;     // a status line of the frames counted (stdout is a terminal)
 };
 
 extern cRunControl gRunControl;

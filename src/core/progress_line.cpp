@@ -12,10 +12,10 @@ void writeLine(const char* text) {
 
 }  // namespace
 
-int formatProgressLine(char* out, size_t size, int32_t done, int32_t total, double fps) {
+int formatProgressLine(char* out, size_t size, int32_t done, int32_t total, double fps, const char* label) {
   if (!out || size == 0) return 0;
-  int length = total > 0 ? std::snprintf(out, size, "recording: frame %d of %d", done, total)
-                         : std::snprintf(out, size, "recording: frame %d", done);
+  int length = total > 0 ? std::snprintf(out, size, "%s: frame %d of %d", label, done, total)
+                         : std::snprintf(out, size, "%s: frame %d", label, done);
   auto append = [&](const char* format, auto... values) {
     if (length < 0 || size_t(length) >= size) return;
     length += std::snprintf(out + length, size - size_t(length), format, values...);
@@ -40,7 +40,7 @@ void tickProgressLine(cProgressLine& line, int32_t done, int32_t total, double n
   const double elapsed = nowSeconds - line.lastSeconds;
   if (elapsed < 1.0) return;
   char text[128];
-  formatProgressLine(text, sizeof text, done, total, double(done - line.lastDone) / elapsed);
+  formatProgressLine(text, sizeof text, done, total, double(done - line.lastDone) / elapsed, line.label);
   writeLine(text);
   line.shown = true;
   line.lastSeconds = nowSeconds;
@@ -50,7 +50,7 @@ void tickProgressLine(cProgressLine& line, int32_t done, int32_t total, double n
 void endProgressLine(cProgressLine& line, int32_t done, int32_t total) {
   if (!line.shown) return;
   char text[128];
-  formatProgressLine(text, sizeof text, done, total, 0);
+  formatProgressLine(text, sizeof text, done, total, 0, line.label);
   writeLine(text);
   std::fputc('\n', stdout);
   std::fflush(stdout);

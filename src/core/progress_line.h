@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// "recording: frame 120 of 600, 48.0 fps, 0:10 left"; without a total, only the frame and the
-// rate; without a rate yet, no time left. Returns the length written (truncated to fit).
-int formatProgressLine(char* out, size_t size, int32_t done, int32_t total, double fps);
+// "recording: frame 120 of 600, 48.0 fps, 0:10 left" (`label` "recording"); without a total, only
+// the frame and the rate; without a rate yet, no time left. Returns the length written (truncated
+// to fit).
+int formatProgressLine(char* out, size_t size, int32_t done, int32_t total, double fps,
+                       const char* label = "recording");
 
 struct cProgressLine {
+  const char* label = "recording";  // what the run is doing, the line's first word
   double lastSeconds = -1;  // when the line was last written; < 0 = not started
   int32_t lastDone = 0;     // frames done at that time
   bool shown = false;       // a line is on the terminal and needs its newline at the end

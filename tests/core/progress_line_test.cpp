@@ -1,4 +1,4 @@
-// The status line of a recording run.
+// The status line of a long run: a recording, or a --frames run on a terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +26,9 @@ TEST(ProgressLine, ShowsFramesRateAndTimeLeft) {
     EXPECT_EQ(std::string(text), row.text);
     EXPECT_EQ(length, int(std::string(row.text).size()));
   }
+  char text[128];
+  formatProgressLine(text, sizeof text, 12, 60, 3.0, "drawing");  // a --frames run that does not record
+  EXPECT_EQ(std::string(text), "drawing: frame 12 of 60, 3.0 fps, 0:16 left");
 }
 
 TEST(ProgressLine, ATooSmallBufferIsCutAndTerminated) {
