@@ -117,9 +117,10 @@ int runEffectCommand(const cCommandWord<void (*)(Effect&, const cCommandValues&)
 }
 
 // Taps per blur direction: every tap is a texture-sized quad, so a script's 1e9 would stall the
-// frame loop; 64 is far past any useful blur. A count outside 0 .. 64 is cut with one log line
+// frame loop; 64 taps on a 512 texture took 4.5 s a frame on a loaded llvmpipe against 0.9 s for
+// the default 4 (bench/size_limits_bench), and 16 is already a wide blur. A count outside 0 .. 16 is cut with one log line
 // naming `who` (the effect and its word).
-constexpr int kMaxBlurTaps = 64;
+constexpr int kMaxBlurTaps = 16;
 int clampTaps(float value, const char* who);
 
 // "settings", "numelems" and "offset" of the glow and the bloom, which name their fields alike

@@ -490,7 +490,8 @@ bool resetPeakMemory() {
 
 // A size from "settings" far beyond the window: the texture is made at the window's smaller side
 // as a power of two from the start, with one log line, and no image of the asked size is ever
-// made (a 4096 x 4096 blank image alone is 48 MB; 100000 took 2.5 GB).
+// made (a 4096 x 4096 blank image alone is 48 MB; 100000 took 2.5 GB). A tap count past the
+// limit is cut with one log line too.
 TEST_F(ScreenEffectsGlTest, SizeLargerThanTheWindowIsCutBeforeAnythingIsMade) {
   resizeView(e, 320, 240, 0.0f);
   frame();  // whatever a first frame at this size allocates
@@ -510,6 +511,7 @@ TEST_F(ScreenEffectsGlTest, SizeLargerThanTheWindowIsCutBeforeAnythingIsMade) {
     const double before = residentMemoryMb();
     frame();
     const double grown = peakMemoryMb() - before;
+    send(kind, "numelems", 1e9f);  // every tap is a texture-sized quad: cut, said once
     closeLogFile();
     setLogQuiet(false);
     const int texture = kind == 16 ? glowEffect(e)->texture : bloomEffect(e)->bloomTexture;
@@ -519,8 +521,9 @@ TEST_F(ScreenEffectsGlTest, SizeLargerThanTheWindowIsCutBeforeAnythingIsMade) {
     std::stringstream text;
     text << std::ifstream(logPath).rdbuf();
     const std::string log = text.str();
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     EXPECT_NE(log.find("size 4096 cut to 128"), std::string::npos) << log;
+    EXPECT_NE(log.find("numelems: 1000000000 taps cut to 16"), std::string::npos) << log;
     deleteGlow(e);
     deleteBloom(e);
   }
