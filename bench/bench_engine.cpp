@@ -1,6 +1,10 @@
 #include "bench_engine.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/frame_passes.h"
 #include "app/main_loop.h"
@@ -33,4 +37,15 @@ void drawBenchFrame(cEngine& engine) {
   drawOpaquePass(engine);
   drawTransparentPass(engine);
   presentFrame(engine);
+}
+
+bool useBuildData(cEngine& engine) {
+  char exe[kPathSize] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return false;
+  std::string dir(exe, size_t(n));
+  dir = dir.substr(0, dir.rfind('/'));
+  dir = dir.substr(0, dir.rfind('/')) + "/Data/";
+  std::snprintf(engine.dataPath, kPathSize, "%s", dir.c_str());
+  return true;
 }

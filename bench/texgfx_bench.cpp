@@ -33,18 +33,6 @@ constexpr int kAsteroids = 40;
 constexpr int kViewSize = 256;
 constexpr int kFramesPerSample = 5;
 
-// The data directory the build writes the generated models into, beside the bench's folder.
-bool useBuildData(cEngine& engine) {
-  char exe[kPathSize] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return false;
-  std::string dir(exe, size_t(n));
-  dir = dir.substr(0, dir.rfind('/'));
-  dir = dir.substr(0, dir.rfind('/')) + "/Data/";
-  std::snprintf(engine.dataPath, kPathSize, "%s", dir.c_str());
-  return true;
-}
-
 // The window's view without the pre-passes: the live views are timed on their own.
 void frame(cEngine& engine) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -49,8 +49,12 @@ constexpr float kTargetDistance = 100000.0f;  // how far along the normal a view
 constexpr int kTilesAcross = 4;
 constexpr int64_t kMaxBakeViews = int64_t(1) << 24;
 constexpr uint32_t kProgressLogMs = 1000;
-constexpr int kMaxLightmapSize = 4096;
-constexpr int kMaxViewSize = 1024;
+// Past these one frame of a bake stalls (bench/size_limits_bench, llvmpipe on a loaded 2-core
+// machine): frames with one 4096 lightmap took 0.9 to 2.4 s (0.7 s of it the main thread painting
+// and sending it), 2048 0.8 to 1.6 s, 1024 no longer than the default 256; frames with 1024-pixel
+// views took up to 3 s, 512 about 1 s, 256 0.45 s against 0.29 s at the default 64.
+constexpr int kMaxLightmapSize = 1024;
+constexpr int kMaxViewSize = 256;
 
 // The engine's camera and the settings the views switch off, as the visible frame has them.
 struct cViewState {
@@ -527,19 +531,21 @@ void commandLitPower(cRad& rad, const cCommandValues& v) {
 }
 void commandLightmapSize(cRad& rad, const cCommandValues& v) {
   const int size = toInt(v.index);
-  if (size < 1 || size > kMaxLightmapSize) {
+  if (size < 1) {
     logMessage("cRad: lmsize %d refused: lightmaps are 1 to %d pixels wide", size, kMaxLightmapSize);
     return;
   }
-  rad.lmSize = size;
+  if (size > kMaxLightmapSize) logMessage("cRad: lmsize %d cut to %d", size, kMaxLightmapSize);
+  rad.lmSize = std::min(size, kMaxLightmapSize);
 }
 void commandViewSize(cRad& rad, const cCommandValues& v) {
   const int size = toInt(v.index);
-  if (size < 1 || size > kMaxViewSize) {
+  if (size < 1) {
     logMessage("cRad: scrsize %d refused: sample views are 1 to %d pixels wide", size, kMaxViewSize);
     return;
   }
-  rad.viewSize = size;
+  if (size > kMaxViewSize) logMessage("cRad: scrsize %d cut to %d", size, kMaxViewSize);
+  rad.viewSize = std::min(size, kMaxViewSize);
 }
 // A perspective view is wider than nothing and narrower than a half space.
 bool validViewAngle(int angle, const char* word) {

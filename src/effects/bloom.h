@@ -12,6 +12,8 @@
 
 struct cBloom {
   cEngine* engine = nullptr;
+  static constexpr const char* kSettingsWord = "bloom.settings";  // names in log lines
+  static constexpr const char* kNumElemsWord = "bloom.numelems";
   int32_t size = 512;                             // side of the bloom texture when first made
   float threshold[4] = {0.5f, 0.5f, 0.5f, 1.0f};  // subtracted in the bright pass (rgb only)
   int32_t numElems = 4;                           // taps per blur direction

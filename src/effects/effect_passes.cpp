@@ -4,6 +4,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/log.h"
@@ -49,7 +50,25 @@ int renderTextureNotZero(cEngine& engine, int width, int height, GLint wrap) {
   return texture;
 }
 
+// The side a square target is made at: the views draw it in the window's lower-left corner, so
+// a side larger than the window is made at what the window check of fitSquareTexture would make
+// it again at (its smaller side as a power of two), before any image of the larger side exists.
+int windowSquareSide(const cEngine& engine, int size, const char* who) {
+  const int window = std::min(engine.viewWidth, engine.viewHeight);
+  if (size <= window) return size;
+  const int side = pow2Floor(window);
+  logMessage("%s: size %d cut to %d for the %d x %d window", who, size, side, engine.viewWidth, engine.viewHeight);
+  return side;
+}
+
 }  // namespace
+
+int clampTaps(float value, const char* who) {
+  const int taps = toInt(value);
+  const int kept = std::clamp(taps, 0, kMaxBlurTaps);
+  if (kept != taps) logMessage("%s: %d taps cut to %d (0 .. %d)", who, taps, kept, kMaxBlurTaps);
+  return kept;
+}
 
 void clearToBlack() {
   GLfloat saved[4];
@@ -238,7 +257,7 @@ bool textureExists(const cEngine& engine, int texture) {
 
 bool fitSquareTexture(cEngine& engine, int32_t& texture, int size, const char* who) {
   if (texture == 0) {
-    texture = createSquareTexture(engine, size);
+    texture = createSquareTexture(engine, windowSquareSide(engine, size, who));
     if (texture == 0) {
       logMessage("%s: the texture table is full; the effect is off", who);
       return false;

@@ -78,8 +78,9 @@ bool createFrameTexture(cEngine& engine, int width, int height, GLint wrap, cons
 // in force; 0 when the table is full.
 int createSquareTexture(cEngine& engine, int size);
 
-// The glow's and the bloom's square target: made at `size` when there is none, and made again
-// at the window's smaller side (a power of two) when the window is smaller than it. False, with
+// The glow's and the bloom's square target: made at `size` when there is none (at the window's
+// smaller side as a power of two, with one log line, when `size` is larger than that side), and
+// made again at that side when the window becomes smaller than it. False, with
 // one log line naming `who`, when the table is full; the texture stays 0 then.
 bool fitSquareTexture(cEngine& engine, int32_t& texture, int size, const char* who);
 
@@ -116,23 +117,23 @@ int runEffectCommand(const cCommandWord<void (*)(Effect&, const cCommandValues&)
 }
 
 // Taps per blur direction: every tap is a texture-sized quad, so a script's 1e9 would stall the
-// frame loop; 64 is far past any useful blur.
-constexpr int kMaxBlurTaps = 64;
-inline int clampTaps(float value) {
-  const int taps = toInt(value);
-  return taps < 0 ? 0 : (taps > kMaxBlurTaps ? kMaxBlurTaps : taps);
-}
+// frame loop; 64 taps on a 512 texture took 4.5 s a frame on a loaded llvmpipe against 0.9 s for
+// the default 4 (bench/size_limits_bench), and 16 is already a wide blur. A count outside 0 .. 16 is cut with one log line
+// naming `who` (the effect and its word).
+constexpr int kMaxBlurTaps = 16;
+int clampTaps(float value, const char* who);
 
-// "settings", "numelems" and "offset" of the glow and the bloom, which name their fields alike.
+// "settings", "numelems" and "offset" of the glow and the bloom, which name their fields alike
+// (each record names its words in kSettingsWord and kNumElemsWord for the log).
 template <typename Effect>
 void commandSettings(Effect& effect, const cCommandValues& values) {
   effect.size = toInt(values.args[0]);
-  effect.numElems = clampTaps(values.args[1]);
+  effect.numElems = clampTaps(values.args[1], Effect::kSettingsWord);
   effect.offset = toInt(values.args[2]);
 }
 template <typename Effect>
 void commandNumElems(Effect& effect, const cCommandValues& values) {
-  effect.numElems = clampTaps(values.args[0]);
+  effect.numElems = clampTaps(values.args[0], Effect::kNumElemsWord);
 }
 template <typename Effect>
 void commandOffset(Effect& effect, const cCommandValues& values) {

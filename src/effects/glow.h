@@ -10,6 +10,8 @@
 
 struct cGlow {
   cEngine* engine = nullptr;
+  static constexpr const char* kSettingsWord = "glow.settings";  // names in log lines
+  static constexpr const char* kNumElemsWord = "glow.numelems";
   int32_t texture = 0;                          // glow texture (table index); 0 = none yet
   float color[4] = {1.0f, 1.0f, 1.0f, 0.3f};    // alpha: weight of each blur tap; rgb not read
   uint8_t active = 0;

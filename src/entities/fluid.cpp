@@ -176,10 +176,15 @@ bool bindFluidGrid(cFluide& fluid, int object, int group) {
   fluid.group = group;
   fluid.vertexCount = grid->vertexCount;
   fluid.gridSize = gridSide(grid->vertexCount);
+  fluid.facing = int8_t(gridFacing(*grid, fluid.gridSize));
   fluid.cells.assign(size_t(fluid.vertexCount), cFluidCell{});
+  // A flat surface's normal, on the side the grid faced: up unless its normals pointed down.
+  double upward = 0.0;
+  for (size_t i = 1; i < grid->normals.size(); i += 3) upward += grid->normals[i];
+  const float flat = upward < 0.0 ? -1.0f : 1.0f;
   for (size_t i = 0; i < grid->normals.size(); i += 3) {
     grid->normals[i] = 0.0f;
-    grid->normals[i + 1] = 1.0f;
+    grid->normals[i + 1] = flat;
     grid->normals[i + 2] = 0.0f;
   }
   uploadGridHeights(*grid);
@@ -249,7 +254,7 @@ int stepFluid(cFluide& fluid) {
   if (tickBefore(fluid.sourcesEnd, engine.nowTick)) fluid.sourcesOn = 0;
   driveAndIntegrate(fluid, *grid);
   copyHeightsToMesh(fluid, *grid);
-  computeGridNormals(*grid, fluid.gridSize);
+  computeGridNormals(*grid, fluid.gridSize, fluid.facing);
   fluid.nextStep = engine.nowTick + uint32_t(fluid.stepInterval);
   uploadGridHeights(*grid);
   return 1;

@@ -37,6 +37,7 @@ struct cFluide {
   uint8_t active = 0;                 // updated only while set
   uint8_t limitLogged = 0;            // the stability clamp has been reported for these settings
   uint32_t objectSerial = 0;          // creation serial of the bound object (heldObject)
+  int8_t facing = 1;                  // gridFacing of the bound grid: keeps its normals on the side it faced
 };
 
 // The explicit integration is stable while timeStep^2 / waveWeight stays at most this. Free cells

@@ -19,6 +19,23 @@ void replaceBufferContents(GLenum target, GLuint name, const void* data, size_t 
 
 bool buffersResolved() { return ext::glBindBufferARB && ext::glBufferSubDataARB; }
 
+// (R - L) x (D - U) at vertex (c, r), not normalised.
+void rawGridNormal(const float* p, int side, int c, int r, float out[3]) {
+  const int up = r > 0 ? r - 1 : r;
+  const int down = r < side - 1 ? r + 1 : r;
+  const int left = c > 0 ? c - 1 : c;
+  const int right = c < side - 1 ? c + 1 : c;
+  const float* L = p + 3 * (left + r * side);
+  const float* R = p + 3 * (right + r * side);
+  const float* U = p + 3 * (c + up * side);
+  const float* D = p + 3 * (c + down * side);
+  const float a[3] = {R[0] - L[0], R[1] - L[1], R[2] - L[2]};
+  const float b[3] = {D[0] - U[0], D[1] - U[1], D[2] - U[2]};
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
 }  // namespace
 
 int gridSide(int32_t vertexCount) {
@@ -59,32 +76,34 @@ cMeshGroup* bindableGridGroup(const cEngine& engine, const char* kind, int objec
   return grid;
 }
 
-void computeGridNormals(cMeshGroup& group, int side) {
+int gridFacing(const cMeshGroup& group, int side) {
+  const float* p = group.positions.data();
+  const float* n = group.normals.data();
+  double agreement = 0.0;  // summed over the grid, so a few odd normals do not decide it
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c < side; ++c) {
+      float raw[3];
+      rawGridNormal(p, side, c, r, raw);
+      const float* given = n + 3 * (c + r * side);
+      agreement += double(raw[0]) * given[0] + double(raw[1]) * given[1] + double(raw[2]) * given[2];
+    }
+  }
+  return agreement < 0.0 ? -1 : 1;
+}
+
+void computeGridNormals(cMeshGroup& group, int side, int facing) {
   const float* p = group.positions.data();
   float* n = group.normals.data();
+  const float sign = facing < 0 ? -1.0f : 1.0f;
   for (int r = 0; r < side; ++r) {
-    const int up = r > 0 ? r - 1 : r;
-    const int down = r < side - 1 ? r + 1 : r;
     for (int c = 0; c < side; ++c) {
-      const int left = c > 0 ? c - 1 : c;
-      const int right = c < side - 1 ? c + 1 : c;
-      const float* L = p + 3 * (left + r * side);
-      const float* R = p + 3 * (right + r * side);
-      const float* U = p + 3 * (c + up * side);
-      const float* D = p + 3 * (c + down * side);
-      const float a[3] = {R[0] - L[0], R[1] - L[1], R[2] - L[2]};
-      const float b[3] = {D[0] - U[0], D[1] - U[1], D[2] - U[2]};
       float* out = n + 3 * (c + r * side);
-      out[0] = a[1] * b[2] - a[2] * b[1];
-      out[1] = a[2] * b[0] - a[0] * b[2];
-      out[2] = a[0] * b[1] - a[1] * b[0];
+      rawGridNormal(p, side, c, r, out);
       const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-      if (length != 0.0f) {
-        const float inverse = 1.0f / length;
-        out[0] *= inverse;
-        out[1] *= inverse;
-        out[2] *= inverse;
-      }
+      const float scale = length != 0.0f ? sign / length : sign;
+      out[0] *= scale;
+      out[1] *= scale;
+      out[2] *= scale;
     }
   }
 }

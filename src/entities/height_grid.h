@@ -22,9 +22,16 @@ cMeshGroup* findGridGroup(const cEngine& engine, int object, int group, int32_t 
 // As findGridGroup, with one log line naming `kind` and the reason when the grid is refused.
 cMeshGroup* bindableGridGroup(const cEngine& engine, const char* kind, int object, int group);
 
+// Which way (R - L) x (D - U) turns on this grid, as +1 or -1: +1 when it points to the side the
+// group's normals face, -1 when away from it. Rows may run either way across the plane, and the
+// cross product flips with them, so a surface keeps the side it was lit from only through this
+// sign. A group whose normals say nothing (all zero or square to the plane) gives +1.
+int gridFacing(const cMeshGroup& group, int side);
+
 // Vertex normals of an N x N grid: (R - L) x (D - U) from the row and column neighbours, each
-// clamped to the vertex itself at the grid's edge; normalised unless the length is 0.
-void computeGridNormals(cMeshGroup& group, int side);
+// clamped to the vertex itself at the grid's edge, times `facing` (gridFacing's sign); normalised
+// unless the length is 0.
+void computeGridNormals(cMeshGroup& group, int side, int facing);
 
 // Replaces the contents of the group's position and normal buffers with its arrays, in place
 // (the buffers keep their size and name). Does nothing for a group without buffers.

@@ -103,15 +103,16 @@ void commandDefobj(cWater& water, const cCommandValues& v) { bindWaterGrid(water
 void commandSpeed(cWater& water, const cCommandValues& v) {
   const int16_t step = toInt16(v.args[0]);
   const int16_t wave = toInt16(v.args[1]);
-  // An interval below 1 ms would step on every pass, tying the motion to the frame rate.
-  if (step < 1 || wave < 1) {
-    logMessage("cWater: speed needs intervals of at least 1 ms (got %d and %d); kept %d and %d", step, wave,
-               water.stepInterval, water.waveInterval);
-    return;
+  // A step interval below 1 ms would step on every pass, tying the motion to the frame rate. The
+  // wave interval has no such floor: 0 (also what a one-value "speed" leaves it) disturbs at
+  // every step.
+  if (step < 1) {
+    logMessage("cWater: speed needs a step interval of at least 1 ms (got %d); kept %d", step, water.stepInterval);
+  } else {
+    water.stepInterval = step;
+    water.nextStep = water.engine->nowTick + uint32_t(int32_t(water.stepInterval));
   }
-  water.stepInterval = step;
   water.waveInterval = wave;
-  water.nextStep = water.engine->nowTick + uint32_t(int32_t(water.stepInterval));
   water.nextWave = water.engine->nowTick + uint32_t(int32_t(water.waveInterval));
 }
 
@@ -177,6 +178,7 @@ bool bindWaterGrid(cWater& water, int object, int group) {
   water.objectSerial = creationSerialAt(*water.engine, object);
   water.vertexCount = grid->vertexCount;
   water.gridSize = int16_t(gridSide(grid->vertexCount));
+  water.facing = int8_t(gridFacing(*grid, water.gridSize));
   water.velocity.assign(size_t(water.vertexCount), 0.0f);
   water.pull.assign(size_t(water.vertexCount), 0.0f);
   water.defined = 1;
@@ -248,7 +250,7 @@ int stepWater(cWater& water) {
   std::fill(water.pull.begin(), water.pull.end(), 0.0f);
   pullTowardsNeighbours(water, *grid);
   integrate(water, *grid);
-  computeGridNormals(*grid, water.gridSize);
+  computeGridNormals(*grid, water.gridSize, water.facing);
   uploadGridHeights(*grid);
   return 1;
 }

@@ -33,11 +33,17 @@ struct cWater {
   std::vector<float> velocity;        // one vertical velocity per vertex
   std::vector<float> pull;            // accumulated pull per vertex, cleared every step
   uint32_t objectSerial = 0;          // creation serial of the bound object (heldObject)
+  int8_t facing = 1;                  // gridFacing of the bound grid: keeps its normals on the side it faced
 };
 
-// Largest stiffness accepted: beyond about 0.2 the spring grid's fastest ripple grows without
-// bound on large grids. Commands asking for more get this value and a log line.
-constexpr float kMaxWaterStiffness = 0.15f;
+// Largest stiffness accepted. The step is linear: per ripple mode of the grid, with l the mode's
+// eigenvalue of the spring weighting and a = 1 - 1/N the decay, height and velocity go through
+// h' = (a - s l) h + v, v' = v - s l h, which stays bounded while s l < 2 (1 + a) = 2 (2 - 1/N).
+// The largest l is that of the grid's fastest ripple: 19.04 on 16 x 16, rising towards
+// 4 + 8 x 0.70710677 = 19.31 on large grids, so the bound 2 (2 - 1/N) / l is 0.2035 at its lowest
+// (N = 16), 0.2255 at N = 5 and 0.206 at N = 96. Up to 0.2 every grid size settles; commands
+// asking for more get this value and a log line.
+constexpr float kMaxWaterStiffness = 0.2f;
 // Largest wave height accepted, so that heights, pulls and velocities stay far from float range.
 constexpr float kMaxWaveHeight = 1.0e6f;
 

@@ -271,9 +271,13 @@ TEST_F(RadiosityGlTest, CommandsSetTheBakersValuesInTableOrder) {
   cRad& rad = baker();
   EXPECT_EQ(room.bakeDepth, 1);
   command("litpower", 2);
+  command("lmsize", 1e9f);   // cut: one frame would paint and send a lightmap that large
+  command("scrsize", 5000);  // cut: one sample view that large takes seconds
+  EXPECT_EQ(rad.lmSize, 1024);
+  EXPECT_EQ(rad.viewSize, 256);
   command("lmsize", 128);
   command("scrsize", 32);
-  command("lmsize", 1e9f);  // refused
+  command("lmsize", -1);    // refused
   command("scrsize", -4);   // refused
   command("lowshadow", 7);
   EXPECT_EQ(rad.darkLevel, 7);

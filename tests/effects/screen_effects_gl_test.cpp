@@ -5,11 +5,13 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "app/frame_passes.h"
@@ -22,6 +24,7 @@
 #include "effects/blur.h"
 #include "effects/effect_passes.h"
 #include "effects/glow.h"
+#include "platform/platform.h"
 #include "render/gl_state.h"
 #include "render/image_decode.h"
 #include "render/textures.h"
@@ -460,6 +463,69 @@ TEST_F(ScreenEffectsGlTest, TexturesFollowTheWindowWithoutLeaking) {
     const cTexture& frameCopy = e.textures[bloomEffect(e)->frameTexture];
     EXPECT_GE(frameCopy.width, e.viewWidth);
     EXPECT_EQ(usedTextures(), used) << "the old textures left the table";
+  }
+}
+
+// Peak resident memory since the last resetPeakMemory, in MB; -1 when the kernel does not say.
+double peakMemoryMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return -1.0;
+}
+double residentMemoryMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return -1.0;
+}
+bool resetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
+}
+
+// A size from "settings" far beyond the window: the texture is made at the window's smaller side
+// as a power of two from the start, with one log line, and no image of the asked size is ever
+// made (a 4096 x 4096 blank image alone is 48 MB; 100000 took 2.5 GB). A tap count past the
+// limit is cut with one log line too.
+TEST_F(ScreenEffectsGlTest, SizeLargerThanTheWindowIsCutBeforeAnythingIsMade) {
+  resizeView(e, 320, 240, 0.0f);
+  frame();  // whatever a first frame at this size allocates
+  for (const int kind : {16, 11}) {
+    SCOPED_TRACE(kind == 16 ? "glow" : "bloom");
+    if (kind == 16) {
+      createGlow(e);
+    } else {
+      startBloom(false);
+    }
+    send(kind, "settings", 4096, 4, 2);
+    send(kind, "active", 1);
+    const std::string logPath = scratchPath("effect_size.log");
+    setLogQuiet(true);
+    ASSERT_TRUE(openLogFile(logPath.c_str()));
+    ASSERT_TRUE(resetPeakMemory()) << "the kernel lets a process reset its peak memory";
+    const double before = residentMemoryMb();
+    frame();
+    const double grown = peakMemoryMb() - before;
+    send(kind, "numelems", 1e9f);  // every tap is a texture-sized quad: cut, said once
+    closeLogFile();
+    setLogQuiet(false);
+    const int texture = kind == 16 ? glowEffect(e)->texture : bloomEffect(e)->bloomTexture;
+    EXPECT_EQ(e.textures[texture].width, 128);
+    EXPECT_EQ(e.textures[texture].height, 128);
+    EXPECT_LT(grown, 24.0) << "MB more at the peak of the frame that made the texture";
+    std::stringstream text;
+    text << std::ifstream(logPath).rdbuf();
+    const std::string log = text.str();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find("size 4096 cut to 128"), std::string::npos) << log;
+    EXPECT_NE(log.find("numelems: 1000000000 taps cut to 16"), std::string::npos) << log;
+    deleteGlow(e);
+    deleteBloom(e);
   }
 }
 

@@ -1,6 +1,7 @@
 // A pool object carrying a flat N x N grid for the water and fluid tests: vertex (c, r) at
 // (c x spacing, 0, -r x spacing), so rows run towards -z and the grid faces up; one surface
-// with the grid's triangles in row order.
+// with the grid's triangles in row order. With GridRows::TowardsPlusZ vertex (c, r) lies at
+// (c x spacing, 0, r x spacing) instead, its triangles wound to face up all the same.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,7 +57,11 @@ inline int entityCommand(KindCommands table, cEngine& engine, void* entity, cons
   return status;
 }
 
-inline cObject& makeGridObject(cEngine& engine, int side, float spacing = 1.0f, int extraGroups = 0) {
+enum class GridRows { TowardsMinusZ, TowardsPlusZ };
+
+inline cObject& makeGridObject(cEngine& engine, int side, float spacing = 1.0f, int extraGroups = 0,
+                               GridRows rows = GridRows::TowardsMinusZ) {
+  const float rowStep = rows == GridRows::TowardsMinusZ ? -spacing : spacing;
   const int slot = createObject(engine, "absent");  // no such model: the object starts empty
   EXPECT_GE(slot, 0);
   cObject& object = *objectAt(engine, slot);
@@ -68,7 +73,7 @@ inline cObject& makeGridObject(cEngine& engine, int side, float spacing = 1.0f, 
     for (int c = 0; c < side; ++c) {
       float* p = &grid.positions[3 * size_t(c + r * side)];
       p[0] = c * spacing;
-      p[2] = -r * spacing;
+      p[2] = float(r) * rowStep;
       grid.normals[3 * size_t(c + r * side) + 1] = 1.0f;
       grid.texCoords[2 * size_t(c + r * side)] = float(c) / float(side - 1);
       grid.texCoords[2 * size_t(c + r * side) + 1] = float(r) / float(side - 1);
@@ -81,7 +86,9 @@ inline cObject& makeGridObject(cEngine& engine, int side, float spacing = 1.0f, 
   for (int r = 0; r < side - 1; ++r) {
     for (int c = 0; c < side - 1; ++c) {
       const int k = c + r * side;
-      const int corners[6] = {k, k + 1, k + side + 1, k, k + side + 1, k + side};
+      const int towardsMinusZ[6] = {k, k + 1, k + side + 1, k, k + side + 1, k + side};
+      const int towardsPlusZ[6] = {k, k + side, k + side + 1, k, k + side + 1, k + 1};
+      const int* corners = rows == GridRows::TowardsMinusZ ? towardsMinusZ : towardsPlusZ;
       for (int i = 0; i < 6; ++i) surface.indices[size_t(3 * t + i)] = uint16_t(corners[i]);
       t += 2;
     }

@@ -1,6 +1,7 @@
 // Water and fluid surfaces on the headless context: a step sends the grid group's positions and
-// normals into its existing buffers (and no other group's), and a lit grid shows a ripple ring
-// around a disturbance while the rest of it looks as flat as before.
+// normals into its existing buffers (and no other group's), a lit grid shows a ripple ring
+// around a disturbance while the rest of it looks as flat as before, and a lit grid stays as
+// bright once a surface moves it, whichever way its rows run.
 #define GL_GLEXT_PROTOTYPES 1
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -81,6 +83,34 @@ struct WaterGlTest : ::testing::Test {
     return object;
   }
 
+  // An active surface bound to group 0 of `object`; the water with no disturbance due.
+  cWater& activeWaterOn(cObject& object) {
+    cWater& water = *waterAt(e, createWater(e));
+    EXPECT_TRUE(bindWaterGrid(water, slotOf(e, object), 0));
+    water.active = 1;
+    water.nextWave = e.nowTick + 100000;
+    return water;
+  }
+  cFluide& activeFluidOn(cObject& object) {
+    cFluide& fluid = *fluidAt(e, createFluid(e));
+    EXPECT_TRUE(bindFluidGrid(fluid, slotOf(e, object), 0));
+    fluid.active = 1;
+    return fluid;
+  }
+
+  // Light 0, white and directional from (x, y, z) as a command gives it, without ambient or
+  // specular; false when it cannot be made.
+  bool whiteLightFrom(float x, float y, float z) {
+    const int light = createLight(e);
+    if (light != 0) return false;
+    setLightDiffuse(*lightAt(e, light), 1.0f, 1.0f, 1.0f);
+    setLightAmbient(*lightAt(e, light), 0.0f, 0.0f, 0.0f);
+    setLightSpecular(*lightAt(e, light), 0.0f, 0.0f, 0.0f);
+    setLightPosition(*lightAt(e, light), x, y, z, 0.0f);
+    setLightActive(*lightAt(e, light), true);
+    return true;
+  }
+
   // The whole frame, RGB.
   std::vector<uint8_t> frame() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -137,17 +167,12 @@ TEST_F(WaterGlTest, StepSendsTheGridGroupIntoItsOwnBuffersOnly) {
     other.positions.assign(9, 42.0f);  // changed on the CPU only: a step must not send it
     e.nowTick = 50000;
     if (kind.water) {
-      cWater& water = *waterAt(e, createWater(e));
-      ASSERT_TRUE(bindWaterGrid(water, slotOf(e, object), 0));
-      water.active = 1;
-      water.nextWave = e.nowTick + 100000;
+      cWater& water = activeWaterOn(object);
       setGridHeight(object, 8, 3, 4, 2.0f);
       water.nextStep = e.nowTick;
       ASSERT_EQ(stepWater(water), 1);
     } else {
-      cFluide& fluid = *fluidAt(e, createFluid(e));
-      ASSERT_TRUE(bindFluidGrid(fluid, slotOf(e, object), 0));
-      fluid.active = 1;
+      cFluide& fluid = activeFluidOn(object);
       ASSERT_TRUE(pokeFluid(fluid, 4, 3, 2.0f));
       fluid.nextStep = e.nowTick;
       ASSERT_EQ(stepFluid(fluid), 1);
@@ -174,19 +199,10 @@ TEST_F(WaterGlTest, LitGridShowsARippleRingAroundTheDisturbanceAndStaysFlatElsew
   object.position[1] = -20.0f;
   object.position[2] = -40.0f;
   updateTransform(object);
-  const int light = createLight(e);
-  ASSERT_EQ(light, 0);
-  setLightDiffuse(*lightAt(e, light), 1.0f, 1.0f, 1.0f);
-  setLightAmbient(*lightAt(e, light), 0.0f, 0.0f, 0.0f);
-  setLightSpecular(*lightAt(e, light), 0.0f, 0.0f, 0.0f);
-  setLightPosition(*lightAt(e, light), 1.0f, 1.0f, -1.0f, 0.0f);  // command z: towards the camera
-  setLightActive(*lightAt(e, light), true);
+  ASSERT_TRUE(whiteLightFrom(1.0f, 1.0f, -1.0f));  // command z: towards the camera
 
   const std::vector<uint8_t> flat = frame();
-  cWater& water = *waterAt(e, createWater(e));
-  ASSERT_TRUE(bindWaterGrid(water, slotOf(e, object), 0));
-  water.active = 1;
-  water.nextWave = e.nowTick + 100000;
+  cWater& water = activeWaterOn(object);
   setGridHeight(object, kSide, 12, 12, 4.0f);  // lower left quarter
   for (int i = 0; i < 8; ++i) {
     water.nextStep = e.nowTick;
@@ -205,6 +221,81 @@ TEST_F(WaterGlTest, LitGridShowsARippleRingAroundTheDisturbanceAndStaysFlatElsew
   const size_t far = (size_t(fy) * size_t(e.viewWidth) + size_t(fx)) * 3;
   EXPECT_NEAR(flat[at], flat[far], 2);
   EXPECT_GT(flat[far], 60);
+}
+
+TEST_F(WaterGlTest, LitGridKeepsItsBrightnessOnceASurfaceMovesItWhicheverWayItsRowsRun) {
+  // A 32 x 32 grid ten units apart, centred on its object and turned to face the camera, 400
+  // units in front of it, lit from the front; the mean brightness of the middle of the window,
+  // which the grid covers, before binding and after a few steps of a water or a fluid.
+  constexpr int kSide = 32;
+  ASSERT_TRUE(whiteLightFrom(0.3f, 0.3f, -1.0f));  // command z: towards the camera
+
+  auto meanOfMiddle = [&]() {
+    const std::vector<uint8_t> pixels = frame();
+    const int w = e.viewWidth, h = e.viewHeight;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = h * 3 / 8; y < h * 5 / 8; ++y) {
+      for (int x = w * 3 / 8; x < w * 5 / 8; ++x) {
+        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3;
+        sum += (pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3.0;
+        ++count;
+      }
+    }
+    return sum / count;
+  };
+
+  struct cCase {
+    const char* what;
+    GridRows rows;
+    bool water;
+  };
+  const cCase cases[] = {
+      {"water, rows towards -z", GridRows::TowardsMinusZ, true},
+      {"water, rows towards +z", GridRows::TowardsPlusZ, true},
+      {"fluid, rows towards -z", GridRows::TowardsMinusZ, false},
+      {"fluid, rows towards +z", GridRows::TowardsPlusZ, false},
+  };
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    cObject& object = makeGridObject(e, kSide, 10.0f, 0, c.rows);
+    objects.push_back(slotOf(e, object));
+    const float middle = 10.0f * (kSide - 1) / 2.0f;
+    for (size_t i = 0; i < object.groups[0].positions.size(); i += 3) {
+      object.groups[0].positions[i] -= middle;
+      object.groups[0].positions[i + 2] += c.rows == GridRows::TowardsMinusZ ? middle : -middle;
+    }
+    const float grey[4] = {0.6f, 0.6f, 0.6f, 1.0f};  // below white, so lighting does not saturate
+    std::copy(grey, grey + 4, object.groups[0].surfaces[0].diffuse);
+    createBuffers(object);
+    object.unlit = 0;
+    object.rotation[0] = 90.0f;
+    object.position[2] = -400.0f;
+    updateTransform(object);
+
+    const double before = meanOfMiddle();
+    e.nowTick = 60000;
+    if (c.water) {
+      cWater& water = activeWaterOn(object);
+      for (int i = 0; i < 4; ++i) {
+        water.nextStep = e.nowTick;
+        ASSERT_EQ(stepWater(water), 1);
+      }
+    } else {
+      cFluide& fluid = activeFluidOn(object);
+      for (int i = 0; i < 4; ++i) {
+        fluid.nextStep = e.nowTick;
+        ASSERT_EQ(stepFluid(fluid), 1);
+      }
+    }
+    const double after = meanOfMiddle();
+    std::printf("%s: mean brightness %.1f before binding, %.1f after four steps\n", c.what, before, after);
+    EXPECT_GT(before, 120.0);
+    EXPECT_NEAR(after, before, 4.0);
+    deleteAllWaters(e);
+    deleteAllFluids(e);
+    object.active = 0;  // out of the next case's picture
+  }
 }
 
 }  // namespace

@@ -5,14 +5,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "commands/command_test_support.h"
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_commands.h"
+#include "entities/fluid.h"
 #include "entities/grid_fixture.h"
 #include "entities/water.h"
 
@@ -228,12 +231,53 @@ TEST_F(WaterTest, DisturbanceComesWhenItsIntervalHasPassed) {
   ASSERT_EQ(stepWater(water), 1);
   EXPECT_FLOAT_EQ(gridHeight(grid, 5, 2, 2), 5.0f - 1.0f);  // set, then one step of decay
   EXPECT_EQ(water.nextWave, 20070u);
-  // Intervals below 1 ms would step on every pass: refused, the schedule kept.
-  for (const auto& bad : {std::pair{0.0f, 30.0f}, std::pair{10.0f, -5.0f}}) {
-    command(water, "speed", {bad.first, bad.second});
-    EXPECT_EQ(water.stepInterval, 10);
-    EXPECT_EQ(water.waveInterval, 30);
-    EXPECT_EQ(water.nextWave, 20070u);
+  // A step interval below 1 ms would step on every pass: refused, the step's schedule kept.
+  command(water, "speed", {0.0f, 30.0f});
+  EXPECT_EQ(water.stepInterval, 10);
+  EXPECT_EQ(water.nextStep, 20050u);
+  EXPECT_EQ(water.waveInterval, 30);
+}
+
+TEST_F(WaterTest, SpeedRefusesOnlyAStepIntervalBelowOneAndAWaveIntervalOfZeroDisturbsAtEveryStep) {
+  struct cCase {
+    const char* what;
+    Floats args;
+    int16_t step, wave;  // intervals afterwards
+    int logLines;
+  };
+  const cCase cases[] = {
+      {"one value: the wave interval is 0", {20.0f}, 20, 0, 0},
+      {"wave interval 0", {15.0f, 0.0f}, 15, 0, 0},
+      {"negative wave interval", {15.0f, -5.0f}, 15, -5, 0},
+      {"step 0: refused, the wave interval taken", {0.0f, 300.0f}, 10, 300, 1},
+      {"negative step and no wave value", {-4.0f}, 10, 0, 1},
+  };
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    cObject& grid = makeGridObject(*engine, 5);
+    cWater& water = waterOn(grid);
+    {
+      cLogCapture log("water_speed.log");
+      command(water, "speed", c.args);
+      EXPECT_EQ(log.lines(), c.logLines);
+    }
+    EXPECT_EQ(water.stepInterval, c.step);
+    EXPECT_EQ(water.waveInterval, c.wave);
+  }
+
+  // speed(20): every step brings a disturbance.
+  cObject& grid = makeGridObject(*engine, 5);
+  cWater& water = waterOn(grid);
+  command(water, "coord", {2.0f, 2.0f});
+  command(water, "wave", {float(kWavePoint), 5.0f, 0.0f});
+  engine->nowTick = 30000;
+  command(water, "speed", {20.0f});
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    engine->nowTick = 30000 + 20 * uint32_t(i);
+    setGridHeight(grid, 5, 2, 2, 0.0f);
+    ASSERT_EQ(stepWater(water), 1);
+    EXPECT_FLOAT_EQ(gridHeight(grid, 5, 2, 2), 5.0f - 1.0f);  // set at this step, then one decay
   }
 }
 
@@ -264,6 +308,60 @@ TEST_F(WaterTest, FlatGridNormalsPointUpAndTiltAwayFromACrest) {
     EXPECT_NEAR(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 1.0f, 1e-5f);
   }
   EXPECT_FLOAT_EQ(normal(4, 4)[1], 1.0f);  // the top of the crest is level
+}
+
+TEST_F(WaterTest, NormalsFaceTheSideTheGridFacedWhicheverWayItsRowsRun) {
+  // Rows towards -z or towards +z flip (R - L) x (D - U); the grid's own normals say which side
+  // it shows. A grid made facing down (normals -y) stays facing down. The fluid surface, which
+  // also sets flat normals when it binds, follows the same rule.
+  struct cCase {
+    const char* what;
+    GridRows rows;
+    float before;  // y of every normal before binding
+  };
+  const cCase cases[] = {
+      {"rows towards -z, facing up", GridRows::TowardsMinusZ, 1.0f},
+      {"rows towards +z, facing up", GridRows::TowardsPlusZ, 1.0f},
+      {"rows towards -z, facing down", GridRows::TowardsMinusZ, -1.0f},
+      {"rows towards +z, facing down", GridRows::TowardsPlusZ, -1.0f},
+  };
+  for (const bool fluid : {false, true}) {
+    for (const cCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << (fluid ? "fluid, " : "water, ") << c.what);
+      cObject& grid = makeGridObject(*engine, 9, 1.0f, 0, c.rows);
+      const Floats& n = grid.groups[0].normals;
+      for (size_t i = 1; i < n.size(); i += 3) grid.groups[0].normals[i] = c.before;
+      std::function<void()> step;
+      cFluide* surface = nullptr;
+      if (fluid) {
+        surface = fluidAt(*engine, createFluid(*engine));
+        ASSERT_TRUE(bindFluidGrid(*surface, slotOf(*engine, grid), 0));
+        for (size_t i = 0; i < n.size(); i += 3) ASSERT_EQ(n[i + 1], c.before) << "bound, vertex " << i / 3;
+        surface->active = 1;
+        step = [&] {
+          surface->nextStep = engine->nowTick;
+          ASSERT_EQ(stepFluid(*surface), 1);
+        };
+      } else {
+        cWater& water = waterOn(grid);
+        water.stiffness = 0.0f;
+        step = [&] { stepNow(water); };
+      }
+      step();
+      for (size_t i = 0; i < n.size(); i += 3) ASSERT_FLOAT_EQ(n[i + 1], c.before) << "stepped, vertex " << i / 3;
+      if (fluid) {
+        ASSERT_TRUE(pokeFluid(*surface, 4, 4, 2.0f));
+      } else {
+        setGridHeight(grid, 9, 4, 4, 2.0f);
+      }
+      step();
+      for (const int v : {3 + 4 * 9, 5 + 4 * 9, 4 + 3 * 9, 4 + 5 * 9}) {  // the crest's sides lean, same side
+        EXPECT_GT(n[3 * size_t(v) + 1] * c.before, 0.1f) << v;
+        EXPECT_LT(n[3 * size_t(v) + 1] * c.before, 0.999f) << v;
+      }
+    }
+  }
+  deleteAllFluids(*engine);
 }
 
 // ---- binding ----
@@ -382,6 +480,45 @@ TEST_F(WaterTest, HeightsStayFiniteWhateverTheScriptSends) {
     ASSERT_TRUE(std::isfinite(grid.groups[0].positions[i]));
     ASSERT_LE(std::fabs(grid.groups[0].positions[i]), 100.0f * kMaxWaveHeight);
   }
+}
+
+TEST_F(WaterTest, StiffnessUpToItsLimitSettlesOnEveryGridSizeAndMoreIsCut) {
+  cObject& small = makeGridObject(*engine, 5);
+  cWater& set = waterOn(small);
+  for (const auto& [asked, kept, logLines] : {std::tuple{0.2f, 0.2f, 0}, std::tuple{0.21f, 0.2f, 1}}) {
+    cLogCapture log("water_stiffness.log");
+    command(set, "wave", {0.0f, 30.0f, asked});
+    EXPECT_EQ(set.stiffness, kept) << asked;
+    EXPECT_EQ(log.lines(), logLines) << asked;
+  }
+
+  // Largest height after `steps` steps from random heights in -1 .. 1 at `stiffness`.
+  auto peakAfter = [&](int side, float stiffness, int steps) {
+    cObject& grid = makeGridObject(*engine, side);
+    cWater& water = waterOn(grid);
+    water.stiffness = stiffness;
+    std::srand(11);
+    for (size_t i = 1; i < grid.groups[0].positions.size(); i += 3) {
+      grid.groups[0].positions[i] = float(std::rand() % 2001 - 1000) / 1000.0f;
+    }
+    for (int i = 0; i < steps; ++i) {
+      water.nextStep = engine->nowTick;
+      stepWater(water);
+    }
+    float peak = 0.0f;
+    for (size_t i = 1; i < grid.groups[0].positions.size(); i += 3) {
+      peak = std::max(peak, std::fabs(grid.groups[0].positions[i]));
+    }
+    return peak;
+  };
+  // At the limit every size settles; 16 x 16 has the lowest bound (0.2035), the largest sizes
+  // come close to it again.
+  for (int side : {3, 4, 5, 8, 12, 15, 16, 17, 20, 32, 48}) {
+    SCOPED_TRACE(side);
+    EXPECT_LT(peakAfter(side, kMaxWaterStiffness, 1500), 0.5f);
+  }
+  // Just past the bound the finest ripple of a 16 x 16 grid grows: the limit is not arbitrary.
+  EXPECT_GT(peakAfter(16, 0.21f, 60), 100.0f);
 }
 
 TEST_F(WaterTest, SortTrianglesRewritesTheGridWithoutCrossingARowEnd) {
