@@ -194,6 +194,10 @@ int statusCommands(const cCommandTarget& target, const char* name, const cComman
   return runTable(kStatusQueries, target, name, values, result);
 }
 
+cCommandWordList newClassWords() { return commandWordList(kNewClasses); }
+cCommandWordList deleteClassWords() { return commandWordList(kDeleteClasses); }
+cCommandWordList statusQueryWords() { return commandWordList(kStatusQueries); }
+
 int deleteAllEntities() {
   cEngine& engine = *gEngine;
   deleteBaker(engine);  // first: it puts the objects' texture slots back and saves them

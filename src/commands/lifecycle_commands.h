@@ -12,6 +12,10 @@ int loadCommands(const cCommandTarget& target, const char* name, const cCommandV
 int deleteCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
 int newCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
 int statusCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+// The words of the new, delete and status tables, in order.
+cCommandWordList newClassWords();
+cCommandWordList deleteClassWords();
+cCommandWordList statusQueryWords();
 
 // File kinds of load, in the order they are probed.
 enum class LoadedFileKind { None, Model, Image, ArbProgram, GlslShader };
