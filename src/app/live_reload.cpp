@@ -15,6 +15,7 @@
 #include "app/overlays.h"
 #include "bake/radiosity.h"
 #include "commands/lifecycle_commands.h"
+#include "commands/script_errors.h"
 #include "core/data_paths.h"
 #include "core/log.h"
 #include "core/pools.h"
@@ -51,7 +52,9 @@ struct cLiveReload {
   cNameList models;                  // model base names changed
   cNameList programs;                // program file names changed ("glow.fp")
   uint8_t fullWarned = 0;            // the pending lists overflowed (logged once per pass)
-  char error[kErrorSize] = "";       // the last rejected script's parse error
+  char error[kErrorSize] = "";       // the last rejected script's parse error, or the run-time error
+                                     // of the script that runs
+  uint32_t scriptErrorsSeen = 0;     // scriptErrorCount() when the band last looked
   char programError[kErrorSize] = "";  // the last refused program's compile or link error
   char programErrorName[kNameSize] = "";  // base name of that program's files
 };
@@ -226,6 +229,7 @@ int reloadScript(cEngine& engine) {
   }
   gReload.error[0] = '\0';
   deleteAllEntities();  // stops the runner and joins the script's thread first
+  gReload.scriptErrorsSeen = scriptErrorCount();  // what the old script met is gone with it
   restoreFont(engine);
   if (!gReload.hooks.start || !gReload.hooks.start(gReload.hooks.context, engine)) {
     logMessage("watch: %s could not be started again", gReload.scriptPath);
@@ -233,6 +237,16 @@ int reloadScript(cEngine& engine) {
   }
   logMessage("watch: %s reloaded", gReload.scriptPath);
   return 1;
+}
+
+// A run-time error of the watched script shows in the band as a save that does not parse does,
+// until the next good save; a parse error already up stays: it is about the text in the editor.
+void showScriptRunError() {
+  const uint32_t count = scriptErrorCount();
+  if (count == gReload.scriptErrorsSeen) return;
+  gReload.scriptErrorsSeen = count;
+  if (gReload.scriptDirectory < 0 || gReload.error[0]) return;
+  std::snprintf(gReload.error, sizeof gReload.error, "%s", lastScriptError().c_str());
 }
 
 }  // namespace
@@ -253,6 +267,7 @@ bool startLiveReload(const cEngine& engine, const char* scriptPath, const cScrip
   const char* dirs[kMaxDataDirectories];
   const int count = dataDirectories(engine, dirs);
   for (int d = 0; d < count; ++d) gReload.dataDirectories[d] = watchDirectory(gReload.watch, dirs[d]);
+  gReload.scriptErrorsSeen = scriptErrorCount();
   gReload.on = 1;
   return true;
 }
@@ -273,6 +288,7 @@ void stopLiveReload() {
 int stepLiveReload(cEngine& engine) {
   if (!gReload.on) return 0;
   gReload.fullWarned = 0;
+  showScriptRunError();
   if (readFileChanges(gReload.watch, noteChange, nullptr) == 0 && !gReload.scriptChanged &&
       gReload.images.count == 0 && gReload.models.count == 0 && gReload.programs.count == 0) {
     return 0;

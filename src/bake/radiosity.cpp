@@ -842,6 +842,8 @@ int radiosityCommands(const cCommandTarget& target, const char* name, const cCom
   return 0;
 }
 
+cCommandWordList radiosityCommandWords() { return commandWordList(kBakerCommands); }
+
 void newBakerCommand(cEngine& engine, const char*, const cCommandValues&, int32_t& result) {
   result = createBaker(engine);
 }

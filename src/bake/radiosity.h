@@ -133,6 +133,7 @@ void bakeFrameSlice(cEngine& engine);
 void drawBakeProgress(cEngine& engine);
 
 int radiosityCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList radiosityCommandWords();  // the table's words in order
 
 // ---- rows of the new (52) and delete (51) tables for "cRad" / "cRadio" ----
 void newBakerCommand(cEngine& engine, const char* name, const cCommandValues& values, int32_t& result);

@@ -266,6 +266,10 @@ int statusCommands(const cCommandTarget& target, const char* name, const cComman
   return runTable(kStatusQueries, target, name, values, result);
 }
 
+cCommandWordList newClassWords() { return commandWordList(kNewClasses); }
+cCommandWordList deleteClassWords() { return commandWordList(kDeleteClasses); }
+cCommandWordList statusQueryWords() { return commandWordList(kStatusQueries); }
+
 int deleteAllEntities() { return deleteEntities(*gEngine, true); }
 
 int deleteSceneEntities() { return deleteEntities(*gEngine, false); }

@@ -13,6 +13,10 @@ int loadCommands(const cCommandTarget& target, const char* name, const cCommandV
 int deleteCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
 int newCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
 int statusCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+// The words of the new, delete and status tables, in order.
+cCommandWordList newClassWords();
+cCommandWordList deleteClassWords();
+cCommandWordList statusQueryWords();
 
 // What load gives for a name with none of its files: never a valid object, texture or program.
 constexpr int32_t kLoadNotFound = -1;

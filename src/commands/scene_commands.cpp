@@ -199,3 +199,5 @@ int sceneCommands(const cCommandTarget& target, const char* name, const cCommand
   row->handler(*target.engine, name, values);
   return 0;
 }
+
+cCommandWordList sceneCommandWords() { return commandWordList(kSceneCommands); }

@@ -9,3 +9,4 @@
 
 int sceneCommands(const cCommandTarget& target, const char* name, const cCommandValues& values,
                   int32_t& result);
+cCommandWordList sceneCommandWords();  // the table's words in order

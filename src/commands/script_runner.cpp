@@ -12,6 +12,7 @@
 
 #include "bake/radiosity.h"
 #include "commands/lifecycle_commands.h"
+#include "commands/script_errors.h"
 #include "core/console_output.h"
 #include "core/log.h"
 #include "core/pools.h"
@@ -51,22 +52,22 @@ void closeHandle(cRunnerHandle& handle) {
   handle = cRunnerHandle{};
 }
 
-// The line after the runner's "script error": where in the script the record came from and,
+// The one line the terminal shows for an error: where in the script the record came from and,
 // for a load, what was looked for where.
 void reportSourceOfError(const cScriptRunner& runner, int position, uint8_t kind, const char* name) {
   gScriptErrors.fetch_add(1, std::memory_order_relaxed);
   if (!runner.handle.sourceName) return;
   const int line = gCommandSourceLine[position];
   if (kind == kLoadKind) {
-    logMessage("%s:%d: %s", runner.handle.sourceName, line, describeLoadMiss(*runner.engine, name).c_str());
+    reportScriptError("%s:%d: %s", runner.handle.sourceName, line, describeLoadMiss(*runner.engine, name).c_str());
   } else {
-    logMessage("%s:%d: unrecognized command \"%s\"", runner.handle.sourceName, line, name);
+    reportScriptError("%s:%d: unrecognized command \"%s\"", runner.handle.sourceName, line, name);
   }
 }
 
 void stopAtUnrecognized(cScriptRunner& runner, int position, uint8_t kind, const char* name) {
   runner.active = 0;
-  logMessage("script error\nunrecognized command: <%s>\n", name);
+  logNote("script error\nunrecognized command: <%s>\n", name);  // the terminal gets the script's line
   reportSourceOfError(runner, position, kind, name);
 }
 

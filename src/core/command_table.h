@@ -35,6 +35,23 @@ const cCommandWord<Handler>* findCommandWord(const cCommandWord<Handler> (&table
   return nullptr;
 }
 
+// A kind's command words in table order, read without the handlers: what the script's parser
+// checks a written word against before anything is sent. A view into the table itself.
+struct cCommandWordList {
+  const char* const* first = nullptr;  // the first row's word
+  size_t stride = 0;                   // bytes from one row to the next
+  size_t count = 0;
+
+  const char* word(size_t i) const {
+    return *reinterpret_cast<const char* const*>(reinterpret_cast<const char*>(first) + i * stride);
+  }
+};
+
+template <typename Handler, size_t N>
+cCommandWordList commandWordList(const cCommandWord<Handler> (&table)[N]) {
+  return cCommandWordList{&table[0].word, sizeof table[0], N};
+}
+
 // What a kind's commands act on: the target the dispatcher resolved (entity record or
 // single-instance object; null for kinds without a target) and the engine.
 struct cCommandTarget {

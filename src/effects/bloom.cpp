@@ -180,3 +180,5 @@ void bloomUpdate(cBloom& bloom) {
 int bloomCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
   return runEffectCommand(kBloomCommands, target, name, values, result);
 }
+
+cCommandWordList bloomCommandWords() { return commandWordList(kBloomCommands); }

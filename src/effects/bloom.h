@@ -48,3 +48,4 @@ void bloomUpdate(cBloom& bloom);
 
 // ---- commands (dispatcher kind 11): target.entity is the cBloom ----
 int bloomCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList bloomCommandWords();  // the table's words in order

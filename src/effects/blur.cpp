@@ -134,3 +134,5 @@ void blurCapture(cBlur& blur) {
 int blurCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
   return runEffectCommand(kBlurCommands, target, name, values, result);
 }
+
+cCommandWordList blurCommandWords() { return commandWordList(kBlurCommands); }

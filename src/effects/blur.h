@@ -34,3 +34,4 @@ void blurCapture(cBlur& blur);
 
 // ---- commands (dispatcher kind 12): target.entity is the cBlur ----
 int blurCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList blurCommandWords();  // the table's words in order

@@ -226,6 +226,8 @@ int csgCommands(const cCommandTarget& target, const char* name, const cCommandVa
   return 0;
 }
 
+cCommandWordList csgCommandWords() { return commandWordList(kCsgCommands); }
+
 void newCsg(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createCsg(engine, toInt(values.index), toInt(values.args[0]));
 }

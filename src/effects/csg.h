@@ -47,6 +47,7 @@ void drawCsgOperations(cEngine& engine);
 
 // ---- commands (dispatcher kind 14): target.entity is the addressed cCSG ----
 int csgCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList csgCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cCSG" ----
 void newCsg(cEngine& engine, const char* name, const cCommandValues& values, int32_t& result);

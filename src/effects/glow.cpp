@@ -95,3 +95,5 @@ void glowComposite(cGlow& glow) {
 int glowCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result) {
   return runEffectCommand(kGlowCommands, target, name, values, result);
 }
+
+cCommandWordList glowCommandWords() { return commandWordList(kGlowCommands); }

@@ -33,3 +33,4 @@ void glowComposite(cGlow& glow);
 
 // ---- commands (dispatcher kind 16): target.entity is the cGlow ----
 int glowCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList glowCommandWords();  // the table's words in order

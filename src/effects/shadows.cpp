@@ -300,6 +300,8 @@ int shadowCommands(const cCommandTarget& target, const char* name, const cComman
   return 0;
 }
 
+cCommandWordList shadowCommandWords() { return commandWordList(kShadowCommands); }
+
 void newShadow(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createShadow(engine, toInt(values.index), toInt(values.args[0]));
 }

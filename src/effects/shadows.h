@@ -65,6 +65,7 @@ void drawShadows(cEngine& engine);
 // ---- commands (dispatcher kind 13): target.entity is the addressed cShadow ----
 int shadowCommands(const cCommandTarget& target, const char* name, const cCommandValues& values,
                    int32_t& result);
+cCommandWordList shadowCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cShadow" ----
 void newShadow(cEngine& engine, const char* name, const cCommandValues& values, int32_t& result);

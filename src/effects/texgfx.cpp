@@ -425,6 +425,8 @@ int texgfxCommands(const cCommandTarget& target, const char* name, const cComman
   return 0;
 }
 
+cCommandWordList texgfxCommandWords() { return commandWordList(kTexgfxCommands); }
+
 void newTexgfx(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createTexgfx(engine, toInt(values.index));
 }

@@ -79,6 +79,7 @@ void drawOffscreenScene(cEngine& engine);
 
 // ---- commands (dispatcher kind 2): target.entity is the addressed cTexgfx ----
 int texgfxCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList texgfxCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables ----
 void newTexgfx(cEngine& engine, const char* name, const cCommandValues& values, int32_t& result);

@@ -206,6 +206,8 @@ int deformCommands(const cCommandTarget& target, const char* name, const cComman
   return runCheckedCommand(kDeformCommands, "deform", target, name, values, result);
 }
 
+cCommandWordList deformCommandWords() { return commandWordList(kDeformCommands); }
+
 void newDeformCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createDeform(engine);
   if (result >= 0) nameObject(*deformAt(engine, result), toInt16(values.index));

@@ -58,6 +58,7 @@ void stepMorph(cDeform& deform);
 // ---- commands (dispatcher kind 9): target.entity is the addressed cDeform ----
 int deformCommands(const cCommandTarget& target, const char* name, const cCommandValues& values,
                    int32_t& result);
+cCommandWordList deformCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cDeform" ----
 // new: the deform's object = X (16 bits); result the position or -1.

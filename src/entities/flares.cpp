@@ -508,6 +508,8 @@ int flareCommands(const cCommandTarget& target, const char* name, const cCommand
   return 0;
 }
 
+cCommandWordList flareCommandWords() { return commandWordList(kFlareCommands); }
+
 void newFlare(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createFlare(engine);
   if (result >= 0) {

@@ -81,6 +81,7 @@ int drawFlare(cFlare& flare);
 // ---- commands (dispatcher kind 5): target.entity is the addressed cFlare ----
 int flareCommands(const cCommandTarget& target, const char* name, const cCommandValues& values,
                   int32_t& result);
+cCommandWordList flareCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cFlare" ----
 // new: the flare's object = X; result the position or -1.

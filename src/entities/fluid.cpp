@@ -270,6 +270,8 @@ int fluidCommands(const cCommandTarget& target, const char* name, const cCommand
   return 0;
 }
 
+cCommandWordList fluidCommandWords() { return commandWordList(kFluidCommands); }
+
 void newFluidCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createFluid(engine);
   if (result >= 0) bindFluidGrid(*fluidAt(engine, result), toInt(values.index), 0);

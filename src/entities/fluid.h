@@ -79,6 +79,7 @@ int stepFluid(cFluide& fluid);
 
 // ---- commands (dispatcher kind 15): target.entity is the addressed cFluide ----
 int fluidCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList fluidCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cFluide" ----
 // new: a fluid surface bound to group 0 of object X; result the position or -1.

@@ -344,6 +344,8 @@ int framerCommands(const cCommandTarget& target, const char* name, const cComman
   return runCheckedCommand(kFramerCommands, "keyframer", target, name, values, result);
 }
 
+cCommandWordList framerCommandWords() { return commandWordList(kFramerCommands); }
+
 void newFramerCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createFramer(engine);
   if (result >= 0) nameTarget(*framerAt(engine, result), toInt(values.index));

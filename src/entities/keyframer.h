@@ -77,6 +77,7 @@ void drawFramerPath(cFramer& framer);
 // ---- commands (dispatcher kind 8): target.entity is the addressed cFramer ----
 int framerCommands(const cCommandTarget& target, const char* name, const cCommandValues& values,
                    int32_t& result);
+cCommandWordList framerCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cFramer" ----
 // new: the framer's target = X (an object position, negative for the camera); position or -1.

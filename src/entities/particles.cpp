@@ -375,6 +375,8 @@ int particleCommands(const cCommandTarget& target, const char* name, const cComm
   return 0;
 }
 
+cCommandWordList particleCommandWords() { return commandWordList(kParticleCommands); }
+
 // ---- new, delete and status rows ----
 
 void newParticleCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {

@@ -96,6 +96,7 @@ bool setEmitOffset(cParticle& system, int entry, float x, float y, float z);
 // ---- commands (dispatcher kind 4): target.entity is the addressed cParticle ----
 int particleCommands(const cCommandTarget& target, const char* name, const cCommandValues& values,
                      int32_t& result);
+cCommandWordList particleCommandWords();  // the table's words in order
 
 // ---- rows of the new, delete and status tables for "cParticle" ----
 // new: the system's `object` = X (the emitting object, -1 for a free emitter); result position or -1.

@@ -125,6 +125,8 @@ int skyboxCommands(const cCommandTarget& target, const char* name, const cComman
   return skybox->textureBase != 0 ? 0 : 1;
 }
 
+cCommandWordList skyboxCommandWords() { return commandWordList(kSkyboxCommands); }
+
 void newSkybox(cEngine& engine, const char*, const cCommandValues&, int32_t& result) { result = createSkybox(engine); }
 
 void deleteSkyboxCommand(cEngine& engine, const char*, const cCommandValues&, int32_t& result) {

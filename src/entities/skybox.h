@@ -40,6 +40,7 @@ void drawSkybox(cSkybox& skybox);
 
 // ---- commands (dispatcher kind 7): the first value arrives in the record's index ----
 int skyboxCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList skyboxCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cSkybox" ----
 void newSkybox(cEngine& engine, const char* name, const cCommandValues& values, int32_t& result);

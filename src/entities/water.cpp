@@ -265,6 +265,8 @@ int waterCommands(const cCommandTarget& target, const char* name, const cCommand
   return 0;
 }
 
+cCommandWordList waterCommandWords() { return commandWordList(kWaterCommands); }
+
 void newWaterCommand(cEngine& engine, const char*, const cCommandValues& values, int32_t& result) {
   result = createWater(engine);
   if (result >= 0) bindWaterGrid(*waterAt(engine, result), toInt(values.index), 0);

@@ -73,6 +73,7 @@ void makeWave(cWater& water);
 
 // ---- commands (dispatcher kind 3): target.entity is the addressed cWater ----
 int waterCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList waterCommandWords();  // the table's words in order
 
 // ---- rows of the new (52), delete (51) and status (53) tables for "cWater" ----
 // new: a water surface bound to group 0 of object X; result the position or -1.

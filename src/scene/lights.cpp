@@ -211,3 +211,5 @@ int lightCommands(const cCommandTarget& target, const char* name, const cCommand
   if (target.entity) row->handler(*static_cast<cLight*>(target.entity), values);
   return 0;
 }
+
+cCommandWordList lightCommandWords() { return commandWordList(kLightCommands); }

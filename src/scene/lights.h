@@ -52,3 +52,4 @@ void updateLight(cLight& light);
 // ---- commands (dispatcher kind 6): target.entity is the addressed cLight ----
 int lightCommands(const cCommandTarget& target, const char* name, const cCommandValues& values,
                   int32_t& result);
+cCommandWordList lightCommandWords();  // the table's words in order

@@ -154,3 +154,5 @@ int objectCommands(const cCommandTarget& target, const char* name, const cComman
   if (target.entity) row->handler(*static_cast<cObject*>(target.entity), name, values.args);
   return 0;
 }
+
+cCommandWordList objectCommandWords() { return commandWordList(kObjectCommands); }

@@ -6,3 +6,4 @@
 
 // target.entity is the addressed cObject.
 int objectCommands(const cCommandTarget& target, const char* name, const cCommandValues& values, int32_t& result);
+cCommandWordList objectCommandWords();  // the table's words in order

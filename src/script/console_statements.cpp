@@ -135,6 +135,9 @@ void submitConsoleLine(cEngine& engine, const char* line) {
     consoleOutput(formatScriptError(kConsoleSourceName, error).c_str());
     return;
   }
+  for (const cScriptError& warning : program->warnings) {
+    consoleOutput(formatScriptError(kConsoleSourceName, warning).c_str());
+  }
   c.base = program;
   std::lock_guard<std::mutex> lock(c.mutex);
   c.queue.push_back(std::move(program));

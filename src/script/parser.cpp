@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "script/command_words.h"
+
 namespace {
 
 constexpr int kMaxNesting = 200;
@@ -510,6 +512,7 @@ struct cParser {
     if (values.size() > kMaxCommandValues - (argumentsOnly ? 1 : 0)) {
       return fail(at, "too many values for '" + name + "'");
     }
+    if (!checkWord(at, kind, name)) return -1;
     cCommandSite site;
     site.kind = kind;
     site.targeted = targeted;
@@ -523,6 +526,29 @@ struct cParser {
     int32_t n = add(node, at);
     setList(n, values);
     return n;
+  }
+
+  // The engine runs the first word of the kind's table that the name contains. A name that is no
+  // table word but contains one runs that word, which scripts may rely on: a warning. One that
+  // contains none would stop the script when reached: an error now, with the nearest word.
+  bool checkWord(const cToken& at, uint8_t kind, const std::string& name) {
+    const cWordCheck check = checkCommandWord(kind, name.c_str());
+    if (check.verdict == WordVerdict::Contained) {
+      program.warnings.push_back({at.line, at.column, "\"" + name + "\" runs \"" + check.word + "\""});
+    } else if (check.verdict == WordVerdict::Unknown) {
+      fail(at, "unknown " + commandsOf(kind) + " \"" + name + "\"; did you mean \"" + check.word + "\"?");
+      return false;
+    }
+    return true;
+  }
+
+  static std::string commandsOf(uint8_t kind) {
+    if (kind == kStatusKind) return "status query";
+    if (kind == kNewKind || kind == kDeleteKind) return "class";
+    for (const cClassWord& word : kClassWords) {
+      if (word.kind == kind) return std::string(tokenName(word.token)) + " command";
+    }
+    return "command";
   }
 
   bool arguments(std::vector<int32_t>& values) {
@@ -547,6 +573,9 @@ struct cParser {
         }
         const cClassWord* word = classWord(classToken.kind);
         if (!word || word->kind == 0) return fail(classToken, "unknown class word " + describe(classToken));
+        if (first.kind == T_NEW && word->token == T_OBJECT) {
+          return fail(classToken, "objects are made by load(\"model\"), not by new");
+        }
         if (!arguments(values)) return -1;
         std::string name = word->className;
         if (first.kind == T_DELETE && word->token == T_RADIO) name = "cRadio";
@@ -673,6 +702,7 @@ bool parseContinuation(const cProgram& base, const char* source, size_t size, co
                        int32_t commandLine, cProgram& program, cScriptError& error) {
   program = base;
   program.fileName = fileName ? fileName : "script";
+  program.warnings.clear();
   std::vector<cToken> tokens;
   if (!lexScript(source, size, tokens, error)) return false;
   const size_t firstNode = program.nodes.size();

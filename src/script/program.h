@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/command_queue.h"
+#include "script/lexer.h"
 
 enum class NodeKind : uint8_t {
   // expressions
@@ -66,4 +67,5 @@ struct cProgram {
   std::vector<std::string> globals;      // slot -> name
   int32_t body = -1;                     // top-level block
   int32_t firstOwnNode = 0;              // a continued program: nodes before it are the base's
+  std::vector<cScriptError> warnings;    // what parsing found doubtful (of the own nodes only)
 };

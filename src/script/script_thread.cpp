@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "commands/script_errors.h"
 #include "commands/script_runner.h"
 #include "core/file_bytes.h"
 #include "core/log.h"
@@ -94,7 +95,7 @@ void runOnScriptThread(const cProgram& program, uint32_t seed, cCommandWriter& w
   cScriptResult result = runScript(program, host, limits);
   if (result.outcome == ScriptOutcome::Failed) {
     gScriptErrors.fetch_add(1, std::memory_order_relaxed);
-    logMessage("%s:%d: %s", program.fileName.c_str(), result.line, result.message.c_str());
+    reportScriptError("%s:%d: %s", program.fileName.c_str(), result.line, result.message.c_str());
   }
 }
 
@@ -111,6 +112,7 @@ bool loadScriptFile(const char* path, cProgram& program, std::string& error) {
     error = formatScriptError(path, parseError);
     return false;
   }
+  for (const cScriptError& warning : program.warnings) logMessage("%s", formatScriptError(path, warning).c_str());
   return true;
 }
 

@@ -19,7 +19,8 @@ struct cScriptReloadHooks {
   bool (*start)(void* context, cEngine& engine) = nullptr;
 };
 
-// Reads and parses a script file. False with "FILE:LINE:COLUMN: message" (or a read error).
+// Reads and parses a script file. False with "FILE:LINE:COLUMN: message" (or a read error);
+// when it parses, its warnings are logged, one line each in the same form.
 bool loadScriptFile(const char* path, cProgram& program, std::string& error);
 
 // Creates the runner (stepping on every main-loop pass) and starts the interpreter thread.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,32 +146,51 @@ TEST(CliGl, TheSeededDemoMatchesItsOwnFirstFrameAndNotAnotherSeed) {
 
 namespace {
 
-// A script that breaks while it runs: the runner's "script error" line, then the script's own
-// file and line, and an exit code a CI job can catch.
+// A script that breaks while it runs: one line on the terminal, the script's own file and line with
+// what went wrong (for a load, what was looked for where), and an exit code a CI job can catch.
+// The runner's own "script error" lines go to the --log file only.
 TEST(CliGl, RunTimeScriptErrorsNameTheFileAndLineAndFailTheRun) {
-  struct Row { const char* body; const char* says; };
+  struct Row { const char* body; const char* starts; const char* ends; const char* logged; };
   const Row rows[] = {
-      {"scene.wobble(1);\n", ":7: unrecognized command \"wobble\""},
-      {"o = load(\"ast9\");\n", ":7: no file named ast9 in "},
+      {"z = 1 % (y - 2);\n", ":7: modulo by zero\n", "", ""},
+      {"o = load(\"ast9\");\n", ":7: no file named ast9 in ",
+       " (tried .gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .vert, .frag)\n", "script error\nunrecognized command: <ast9>\n"},
   };
   for (const Row& row : rows) {
     const std::string script =
         writeScript("cli_runtime.ks", std::string("x = 1;\n\n// six lines first\n\n\ny = 2;\n") + row.body + "sleep(100);\n");
     const std::string err = scratchPath("cli_runtime.txt");
+    const std::string log = scratchPath("cli_runtime.log");
     // The runner stops at the error, so the run ends by its frame count.
-    EXPECT_EQ(run("--headless --no-demo --size 64x48 --frames 300 --script " + script + " 2>" + err), 3) << row.body;
+    EXPECT_EQ(run("--headless --no-demo --size 64x48 --frames 300 --log " + log + " --script " + script + " 2>" + err),
+              3)
+        << row.body;
     const std::string text = readText(err);
-    const size_t scriptError = text.find("script error\n");
-    const size_t where = text.find(script + row.says);
-    ASSERT_NE(scriptError, std::string::npos) << text;
-    ASSERT_NE(where, std::string::npos) << text;
-    EXPECT_LT(scriptError, where) << text;
+    EXPECT_EQ(text.rfind(script + row.starts, 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), std::strlen(row.ends))), row.ends) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "exactly one line: " << text;
+    EXPECT_NE(readText(log).find(row.logged), std::string::npos) << readText(log);
+    EXPECT_NE(readText(log).find(text), std::string::npos) << "the log has the terminal's line too";
   }
-  const std::string err = scratchPath("cli_runtime.txt");
-  const std::string script = writeScript("cli_runtime_load.ks", "o = load(\"ast9\");\n");
-  run("--headless --no-demo --size 64x48 --frames 300 --script " + script + " 2>" + err);
-  EXPECT_NE(readText(err).find("(tried .gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .vert, .frag)"), std::string::npos)
-      << readText(err);
+}
+
+// A typo is caught before anything starts, with the nearest word; a word that runs another is
+// still run, after a warning that names both.
+TEST(CliGl, TyposStopBeforeStartUpAndWordsThatRunAnotherAreWarnedOf) {
+  const std::string err = scratchPath("cli_words.txt");
+  const std::string typo = writeScript("cli_typo.ks", "x = 1;\nscene.colour(1, 0, 0);\n");
+  EXPECT_EQ(run("--headless --no-demo --frames 1 --script " + typo + " 2>" + err), 2);
+  EXPECT_EQ(readText(err), typo + ":2:7: unknown scene command \"colour\"; did you mean \"color\"?\n");
+
+  const std::string contains = writeScript("cli_contains.ks", "scene.colorful(0, 0, 1);\nsleep(50);\nscene.stop();\n");
+  const std::string shot = scratchPath("cli_contains.png");
+  EXPECT_EQ(run("--headless --no-demo --size 64x48 --frames 100000 --script " + contains + " --screenshot " + shot +
+                " 2>" + err),
+            0);
+  EXPECT_EQ(readText(err), contains + ":1:7: \"colorful\" runs \"color\"\n");
+  const cImage image = readPng(shot);
+  ASSERT_EQ(image.width, 64);
+  EXPECT_NEAR(image.pixels[2], 255, 1) << "the word it contains ran";
 }
 
 TEST(CliGl, MissingScriptsAndUnwritableOutputsAreRefusedBeforeStartUp) {

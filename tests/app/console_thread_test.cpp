@@ -172,8 +172,24 @@ TEST_F(ConsoleGlTest, TheRunningScriptsGlobalsAreVisibleAndASlipDoesNotStopIt) {
   pushKey(SDLK_BACKQUOTE);  // closes it (and drops text not taken yet: none is waiting)
   pumpMessages();
   EXPECT_FALSE(gConsole.open);
-  typeLine("scene.zzz", "(1);");
-  ASSERT_TRUE(runUntil([] { return outputHas("console: unrecognized command \"zzz\""); })) << allOutput();
+  // A typo is caught before the line runs, a word that runs another is warned of, and a file
+  // that is not there is found missing when the line runs: none of them stops the script.
+  const auto enter = [&](const char* first, const char* rest, const std::string& says) {
+    if (gConsole.open) {
+      pushKey(SDLK_BACKQUOTE);
+      pumpMessages();
+    }
+    typeLine(first, rest);
+    EXPECT_TRUE(runUntil([&] {
+      for (const std::string& line : consoleOutputLines()) {
+        if (line.rfind(says, 0) == 0) return true;
+      }
+      return false;
+    })) << allOutput();
+  };
+  enter("scene.zzz", "(1);", "console:1:7: unknown scene command \"zzz\"; did you mean \"fov\"?");
+  enter("scene.fovy", "(50);", "console:1:7: \"fovy\" runs \"fov\"");
+  enter("load(\"ghost\"", ");", "console: no file named ghost in ");
   ASSERT_NE(scriptRunner(e), nullptr);
   EXPECT_EQ(scriptRunner(e)->active, 1);  // the script's runner goes on
 

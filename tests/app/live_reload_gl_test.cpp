@@ -132,7 +132,8 @@ std::string cubeAt(int x) {
 // A script stopped at an unknown word leaves the records after it in the ring; the fixed save's
 // scene must not run them first (they would load a ghost cube into position 0 and move it).
 TEST_F(LiveReloadGlTest, TheStoppedScriptsLeftoverCommandsDoNotReachTheNewScene) {
-  start("a = load(\"cube\"); object[a].wobble(1); sleep(300); object[a].position(3, 0, 0); b = load(\"cube\");");
+  // A sky whose face images do not exist: the word is unknown only when it runs.
+  start("a = load(\"cube\"); new skybox(0); skybox.ghost(0); sleep(300); object[a].position(3, 0, 0); b = load(\"cube\");");
   ASSERT_TRUE(runUntil([&] { return scriptRunner(e) && !scriptRunner(e)->active; }, kSceneStartMs));
   runFor(400);  // the two records after the sleep wait in the ring
   EXPECT_EQ(status(e, "cObjPX", 0), 0);
@@ -181,6 +182,35 @@ TEST_F(LiveReloadGlTest, ASaveThatDoesNotParseKeepsTheSceneAndShowsTheErrorUntil
   EXPECT_STREQ(liveReloadError(), "");
   frame();
   EXPECT_EQ(countPixels(0, 0, e.viewWidth, band, reddish), 0);
+}
+
+// What goes wrong while a saved script runs shows in the same band as a save that does not parse,
+// until the next good save; a typo is caught by the parse, and the old scene runs on.
+TEST_F(LiveReloadGlTest, RunTimeErrorsAndTyposShowInTheBandUntilTheNextGoodSave) {
+  start(cubeAt(5));
+  ASSERT_TRUE(runUntil([&] { return status(e, "cObjPX", 0) == 5; }, kSceneStartMs));
+  const auto reddish = [](const uint8_t* p) { return p[0] > 120 && p[0] > p[1] + 40; };
+  const int band = int(kScreenLineHeight) + 12;
+  struct Save { std::string text; std::string error; int x; };
+  const Save saves[] = {
+      {"a = load(\"cube\");\nobject[a].position(2, 0, -400);\nz = 1 % (a - a);\n", script + ":3: modulo by zero", 2},
+      {cubeAt(4), "", 4},
+      {"a = load(\"cube\");\nobject[a].position(6, 0, -400);\nb = load(\"nothing\");\n",
+       script + ":3: no file named nothing in ", 6},
+      {"a = load(\"cube\");\nscene.colour(1, 0, 0);\n",
+       script + ":2:7: unknown scene command \"colour\"; did you mean \"color\"?", 6},  // the old scene stays
+      {cubeAt(3), "", 3},
+  };
+  for (const Save& step : saves) {
+    save(step.text);
+    const auto shown = [&] {
+      const std::string error = liveReloadError();
+      return status(e, "cObjPX", 0) == step.x && (step.error.empty() ? error.empty() : error.rfind(step.error, 0) == 0);
+    };
+    EXPECT_TRUE(runUntil(shown)) << step.text << "\nshows: " << liveReloadError();
+    frame();
+    EXPECT_EQ(countPixels(0, 0, e.viewWidth, band, reddish) > 20, !step.error.empty()) << step.text;
+  }
 }
 
 TEST_F(LiveReloadGlTest, AChangedImageChangesTheObjectThatUsesItInTheSameTextureEntry) {

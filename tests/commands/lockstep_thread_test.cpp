@@ -61,9 +61,9 @@ std::vector<cLanded> runFrames(const std::string& script, int frames, bool jitte
 }
 
 const char* const kScript =
-    "for (i = 0; i < 4; i++) { scene.a(i, time()); sleep(30); }\n"  // 30 ms: wakes at the next 20 ms frame past it
-    "for (i = 0; i < 3; i++) { x = scene.b(i); scene.c(x, time()); }\n"
-    "for (i = 0; i < 150; i++) { scene.d(i); }\n";  // more than a ring: spills into the next frame
+    "for (i = 0; i < 4; i++) { scene.fov(i, time()); sleep(30); }\n"  // 30 ms: wakes at the next 20 ms frame past it
+    "for (i = 0; i < 3; i++) { x = scene.clip(i); scene.color(x, time()); }\n"
+    "for (i = 0; i < 150; i++) { scene.fade(i); }\n";  // more than a ring: spills into the next frame
 
 TEST(LockstepThread, CommandsLandAtTheSameFramesWithTheEngineTimeOnEveryRun) {
   const std::vector<cLanded> first = runFrames(kScript, 40, false);
@@ -71,13 +71,13 @@ TEST(LockstepThread, CommandsLandAtTheSameFramesWithTheEngineTimeOnEveryRun) {
 
   ASSERT_EQ(first.size(), 4u + 6u + 150u);
   // The first post waits for the zeroed ring of start-up, consumed at frame 0.
-  const cLanded expectedA[] = {{1, "a", 0, 0}, {2, "a", 1, 40}, {4, "a", 2, 80}, {6, "a", 3, 120}};
+  const cLanded expectedA[] = {{1, "fov", 0, 0}, {2, "fov", 1, 40}, {4, "fov", 2, 80}, {6, "fov", 3, 120}};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(first[size_t(i)], expectedA[i]) << i;
   // After the last sleep (posted at 120, wakes at 160): each value that is used costs a frame.
-  const cLanded expectedBc[] = {{8, "b", 0, 0},     {9, "c", 100, 160}, {9, "b", 1, 0},
-                                {10, "c", 101, 180}, {10, "b", 2, 0},   {11, "c", 102, 200}};
+  const cLanded expectedBc[] = {{8, "clip", 0, 0},     {9, "color", 100, 160}, {9, "clip", 1, 0},
+                                {10, "color", 101, 180}, {10, "clip", 2, 0},   {11, "color", 102, 200}};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(first[size_t(4 + i)], expectedBc[i]) << i;
-  // 150 unwaited posts: they fill the ring behind the last c (one lap, 100 records, at frame 11)
+  // 150 unwaited posts: they fill the ring behind the last color (one lap, 100 records, at frame 11)
   // and the script waits for room; the rest land at the next frame.
   EXPECT_EQ(first[10].frame, 11u);
   EXPECT_EQ(first[10 + 98].frame, 11u);
@@ -86,7 +86,7 @@ TEST(LockstepThread, CommandsLandAtTheSameFramesWithTheEngineTimeOnEveryRun) {
 }
 
 TEST(LockstepThread, DeletingTheRunnerReleasesAScriptBlockedInLockstep) {
-  for (const char* script : {"sleep(600000); scene.a(1);", "x = scene.a(1); scene.b(x);"}) {
+  for (const char* script : {"sleep(600000); scene.fov(1);", "x = scene.fov(1); scene.clip(x);"}) {
     resetCommandRing();
     cEngine engine;
     ASSERT_TRUE(startScript(engine, compile(script), 1, true));
@@ -103,7 +103,7 @@ bool stopWaitingOnTheThirdCall() { return ++gWaitCalls < 3; }
 TEST(LockstepThread, AFrameWaitingForAScriptThatNeverWaitsCanGiveUp) {
   resetCommandRing();
   cEngine engine;
-  ASSERT_TRUE(startScript(engine, compile("scene.a(1); x = 0; while (1) { x = x + 1; }"), 1, true));
+  ASSERT_TRUE(startScript(engine, compile("scene.fov(1); x = 0; while (1) { x = x + 1; }"), 1, true));
   gLanded.clear();
   runnerStep(*scriptRunner(engine), recordingDispatch);  // frees the ring for the script's post
   gWaitCalls = 0;

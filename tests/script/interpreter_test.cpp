@@ -55,7 +55,7 @@ TEST(ScriptInterpreter, CommandsBecomeRecordsAndOnlyUsedValuesWait) {
     skybox.sky(3);
     x = status cCamPX(0);
     delete particle(p); delete all; delete radio(); new radio();
-    keyfr[1].add(1, 2, 3, 4); keyfr[2].object(5);
+    keyfr[1].addkey(1, 2, 3, 4); keyfr[2].object(5);
     bloom.active(1); blur.scale(0.5, 2); glow.color(1, 0.5, 0.25, 0.3);
   )", r);
   struct Row { int kind; const char* name; bool targeted; float index; float a1; float a4; bool waited; };
@@ -66,7 +66,7 @@ TEST(ScriptInterpreter, CommandsBecomeRecordsAndOnlyUsedValuesWait) {
       {1, "position", true, 7, 0, 0, false},     {7, "sky", false, 3, 0, 0, false},
       {53, "cCamPX", false, 0, 0, 0, true},        {51, "cParticle", false, 7, 0, 0, false},
       {51, "all", false, 0, 0, 0, false},          {51, "cRadio", false, 0, 0, 0, false},
-      {52, "cRad", false, 0, 0, 0, false},         {8, "add", true, 1, 1, 4, false},
+      {52, "cRad", false, 0, 0, 0, false},         {8, "addkey", true, 1, 1, 4, false},
       {8, "object", true, 2, 5, 0, false},  // a class word after the dot is a command word
       // bloom, blur and glow read A1..A4 only: every value goes there and the index stays 0
       {11, "active", false, 0, 1, 0, false},       {12, "scale", false, 0, 0.5f, 0, false},

@@ -41,6 +41,11 @@ TEST(ScriptParser, ErrorsNameLineAndColumn) {
       {"x = 1 $ 2;", 1, 7, "unexpected character '$'"},
       {"/* open", 1, 1, "comment never ends"},
       {"print(\"open);", 1, 7, "string never ends"},
+      {"x = 1;\nscene.colour(1, 0, 0);", 2, 7, "unknown scene command \"colour\"; did you mean \"color\"?"},
+      {"object[0].wobble(1);", 1, 11, "unknown object command \"wobble\""},
+      {"keyfr[0].adkey(1);", 1, 10, "unknown keyfr command \"adkey\"; did you mean \"addkey\"?"},
+      {"bloom.actve(1);", 1, 7, "unknown bloom command \"actve\"; did you mean \"active\"?"},
+      {"x = status cObjPx(0);", 1, 12, "unknown status query \"cObjPx\"; did you mean \"cObjPX\"?"},
   };
   for (const Row& row : rows) {
     cProgram program;
