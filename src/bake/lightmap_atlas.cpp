@@ -99,11 +99,64 @@ void appendTriangleViews(const float p0[3], const float p1[3], const float p2[3]
   appendTriangleViews(m01, m12, m02, target, angle, depth - 1, out);
 }
 
+void viewRotationAngles(const float view[16], float degrees[3]) {
+  // Rx(a) Ry(b) Rz(c) has sin b in row 0, column 2; -sin a cos b and cos a cos b below it;
+  // cos b cos c and -cos b sin c to its left. Element (row r, column c) is view[c * 4 + r].
+  constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+  const double sinB = std::clamp(double(view[8]), -1.0, 1.0);
+  double a = 0.0, c = 0.0;
+  if (std::fabs(sinB) < 0.99999) {
+    a = std::atan2(-double(view[9]), double(view[10]));
+    c = std::atan2(-double(view[4]), double(view[0]));
+  } else {
+    // cos b = 0: row 1 holds sin and cos of a + c (or c - a); c = 0 takes the whole turn in a.
+    a = std::atan2(sinB * double(view[1]), double(view[5]));
+  }
+  degrees[0] = float(a * kDegrees);
+  degrees[1] = float(std::asin(sinB) * kDegrees);
+  degrees[2] = float(c * kDegrees);
+}
+
 void weighSample(const double average[3], int darkLevel, float litPower, uint8_t out[3]) {
   const bool lit = average[0] > darkLevel || average[1] > darkLevel || average[2] > darkLevel;
   for (int i = 0; i < 3; ++i) {
     const double value = lit ? average[i] * double(litPower) : average[i];
     out[i] = uint8_t(std::clamp(value, 0.0, 255.0));
+  }
+}
+
+void dilateLightmap(std::vector<uint8_t>& rgba, int size, int texels, uint8_t* rgb) {
+  // Alpha marks what a texel holds: 255 painted, r + 1 filled in round r (r < texels <= 254),
+  // 0 nothing yet. A round reads only texels filled before it.
+  const int rounds = std::clamp(texels, 0, 254);
+  for (int round = 0; round < rounds; ++round) {
+    const uint8_t mark = uint8_t(round + 1);
+    bool filledAny = false;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        uint8_t* texel = &rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
+        if (texel[3] != 0) continue;
+        int sum[3] = {}, count = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= size || ny >= size) continue;
+            const uint8_t* n = &rgba[(size_t(ny) * size_t(size) + size_t(nx)) * 4];
+            if (n[3] == 0 || n[3] == mark) continue;
+            for (int i = 0; i < 3; ++i) sum[i] += n[i];
+            ++count;
+          }
+        }
+        if (count == 0) continue;
+        for (int i = 0; i < 3; ++i) texel[i] = uint8_t((sum[i] + count / 2) / count);
+        texel[3] = mark;
+        filledAny = true;
+      }
+    }
+    if (!filledAny) break;
+  }
+  for (size_t i = 0, n = size_t(size) * size_t(size); i < n; ++i) {
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + size_t(c)] = rgba[i * 4 + size_t(c)];
   }
 }
 

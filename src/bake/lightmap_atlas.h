@@ -1,7 +1,8 @@
 // The baker's arithmetic that needs no GL: how a surface's triangles are packed pairwise into the
 // cells of a square lightmap, where the sample views of a triangle stand (its corners, then the
-// corners of its subdivisions), how one view's pixels become a sample colour, and how the
-// coordinates are inset once the lightmap is final. radiosity.cpp draws with these.
+// corners of its subdivisions), the camera angles of a view, how one view's pixels become a
+// sample colour, how painted texels are padded, and how the coordinates are inset once the
+// lightmap is final. radiosity.cpp draws with these.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +37,20 @@ int64_t viewsPerTriangle(int depth);
 void appendTriangleViews(const float p0[3], const float p1[3], const float p2[3], const float target[3], int angle,
                          int depth, std::vector<cSampleView>& out);
 
+// The camera angles of a sample view: degrees about x, then y, then z, whose rotations (as the
+// engine turns its view with viewRotate) give the upper-left 3 x 3 of `view`, a column-major
+// view matrix without scale. Looking along a y axis of the view, x and z are not apart: z is 0.
+void viewRotationAngles(const float view[16], float degrees[3]);
+
 // A view's colour from its channel averages: when any average is above darkLevel all three are
 // multiplied by litPower; each is clamped to 0..255 and truncated.
 void weighSample(const double average[3], int darkLevel, float litPower, uint8_t out[3]);
+
+// Pads the painted texels of a lightmap past their edges: `rgba` is size x size, alpha 0 where no
+// triangle was painted. Each of `texels` rounds gives every unpainted texel next to a filled one
+// the mean colour of its filled neighbours (eight around it), so a bilinear lookup at a
+// triangle's edge never blends in an unbaked texel. Writes the RGB result to `rgb`.
+void dilateLightmap(std::vector<uint8_t>& rgba, int size, int texels, uint8_t* rgb);
 
 // The lightmap vertices of one triangle painted at `depth`, in the order of appendTriangleViews:
 // each emitted triangle takes three consecutive sample colours. Integer midpoints truncate.

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/data_paths.h"
 #include "core/engine_clock.h"
@@ -55,6 +56,9 @@ constexpr uint32_t kProgressLogMs = 1000;
 // views took up to 3 s, 512 about 1 s, 256 0.45 s against 0.29 s at the default 64.
 constexpr int kMaxLightmapSize = 1024;
 constexpr int kMaxViewSize = 256;
+// Texels each painted triangle is padded by: one for the bilinear lookup at its edge, one more for
+// the coarser levels a texture filter may read.
+constexpr int kPadTexels = 2;
 
 // The engine's camera and the settings the views switch off, as the visible frame has them.
 struct cViewState {
@@ -185,11 +189,16 @@ int32_t rememberPrepared(cRad& rad, int position, const cObject& object, int gro
 
 // `again`: an earlier bake of this baker prepared the surface, whose slots are still exchanged:
 // its base slot holds that bake's lightmap, which the views now see, so each bake adds a bounce.
-void prepareSurface(cRad& rad, cSurface& surface, int number, const char* name, bool again) {
+// The job keeps what the surface was before, for a bake that is abandoned.
+void prepareSurface(cRad& rad, cSurface& surface, int number, const char* name, bool again, cSurfaceJob& job) {
   cEngine& engine = *rad.engine;
   const int size = rad.bakedSize;
   std::snprintf(rad.lightmapNames[number], kLightmapNameSize, "%.*s", kLightmapNameSize - 1, name);
   rad.lightmapPixels[number].assign(size_t(size) * size_t(size) * 3, 0);
+  job.firstPrepared = again ? 0 : 1;
+  job.baseBefore = surface.baseTexture;
+  job.lightmapBefore = surface.lightmapTexture;
+  job.coordsBefore = surface.lightmapCoords;
   if (again) {
     // Exchanging again would put the base texture where the upload deletes the old lightmap.
   } else if (surface.lightmapTexture != 0 && !surface.lightmapCoords.empty()) {
@@ -197,8 +206,35 @@ void prepareSurface(cRad& rad, cSurface& surface, int number, const char* name, 
   } else {
     surface.lightmapTexture = surface.baseTexture;
     surface.baseTexture = createRenderTexture(engine, rad.lightmapPixels[number].data(), size, size, GL_CLAMP);
+    job.blackLightmap = surface.baseTexture;
   }
   packAtlas(surface.triangleCount, size, surface.lightmapCoords);
+}
+
+// A bake cut short: its unpainted lightmaps go and every surface gets back the slots and
+// coordinates it had before "calc". Surfaces this bake prepared first are no longer prepared, so
+// the baker's end leaves them alone; those an earlier bake prepared keep that bake's lightmap.
+void abandonBake(cRad& rad) {
+  cEngine& engine = *rad.engine;
+  std::vector<uint8_t> forget(rad.prepared.size(), 0);
+  for (cSurfaceJob& job : rad.jobs) {
+    const cPreparedSurface& entry = rad.prepared[size_t(job.prepared)];
+    if (cSurface* surface = preparedSurface(rad, entry)) {
+      if (job.blackLightmap != 0 && surface->baseTexture == job.blackLightmap) {
+        deleteTexture(engine, job.blackLightmap);
+      }
+      surface->baseTexture = job.baseBefore;
+      surface->lightmapTexture = job.lightmapBefore;
+      surface->lightmapCoords.swap(job.coordsBefore);
+    }
+    forget[size_t(job.prepared)] = job.firstPrepared;
+  }
+  for (std::vector<uint8_t>& pixels : rad.lightmapPixels) std::vector<uint8_t>().swap(pixels);
+  std::vector<cPreparedSurface> kept;
+  for (size_t i = 0; i < rad.prepared.size(); ++i) {
+    if (!forget[i]) kept.push_back(rad.prepared[i]);
+  }
+  rad.prepared.swap(kept);
 }
 
 void appendSurfaceViews(cRad& rad, const cObject& object, const std::vector<float>& world, const cSurface& surface) {
@@ -249,12 +285,12 @@ void prepareLightmaps(cRad& rad) {
         const size_t known = rad.prepared.size();
         cSurfaceJob job;
         job.prepared = rememberPrepared(rad, position, *object, int(k), int(l), number);
-        prepareSurface(rad, surface, number, name, size_t(job.prepared) < known);
+        prepareSurface(rad, surface, number, name, size_t(job.prepared) < known, job);
         job.depth = std::max(1, int(object->bakeDepth));
         job.firstView = int64_t(rad.views.size());
         appendSurfaceViews(rad, *object, world, surface);
         job.viewCount = int64_t(rad.views.size()) - job.firstView;
-        rad.jobs.push_back(job);
+        rad.jobs.push_back(std::move(job));
       }
     }
   }
@@ -287,7 +323,6 @@ void lookAlong(const float eye[3], const float target[3]) {
 void renderHemisphereView(cRad& rad, const cSampleView& view) {
   cEngine& engine = *rad.engine;
   std::memcpy(engine.viewTranslate, view.eye, sizeof view.eye);
-  std::memcpy(engine.viewRotate, view.target, sizeof view.target);
   // Every view starts from the same state, whatever the view or painting before it left.
   setCapability(GL_DEPTH_TEST, true);
   setDepthWrite(true);
@@ -303,6 +338,9 @@ void renderHemisphereView(cRad& rad, const cSampleView& view) {
   lookAlong(view.eye, view.target);
   engine.offscreenPass = 1;
   glGetFloatv(GL_MODELVIEW_MATRIX, engine.modelview);
+  // The view's own turn, not the point it looks at: what draws with the camera's rotation alone
+  // (the sky box) must face where this view faces.
+  viewRotationAngles(engine.modelview, engine.viewRotate);
   glGetIntegerv(GL_VIEWPORT, engine.viewport);
   extractFrustum(engine);
   engine.viewChanged = 0;
@@ -417,7 +455,13 @@ void renderLightmap(cRad& rad, const cSurfaceJob& job) {
   glDisable(GL_ALPHA_TEST);
   glShadeModel(GL_SMOOTH);
   glDepthMask(GL_TRUE);
+  // Alpha 0 where no triangle lands: the padding below finds the unpainted texels by it. The
+  // views clear to the scene's colour, which comes back afterwards.
+  GLfloat sceneClear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, sceneClear);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClearColor(sceneClear[0], sceneClear[1], sceneClear[2], sceneClear[3]);
   const uint8_t* colours = &rad.sampleColours[size_t(job.firstView) * 3];
   glBegin(GL_TRIANGLES);
   for (const cPaintedVertex& vertex : rad.paintScratch) {
@@ -425,10 +469,12 @@ void renderLightmap(cRad& rad, const cSurfaceJob& job) {
     glVertex2i(vertex.x, vertex.y);
   }
   glEnd();
+  rad.readBuffer.resize(size_t(size) * size_t(size) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, rad.lightmapPixels[n].data());
+  glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, rad.readBuffer.data());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  dilateLightmap(rad.readBuffer, size, kPadTexels, rad.lightmapPixels[n].data());
 }
 
 void paintFinishedSurfaces(cRad& rad) {
@@ -723,8 +769,11 @@ void destroyBaker(cRad& rad) {
   std::lock_guard<std::mutex> guard(rad.lock);
   // A bake cut short (the program quits meanwhile) saves nothing.
   const bool save = rad.saveMode && !rad.baking;
-  if (rad.baking) logMessage("bake: abandoned after %lld of %lld samples", static_cast<long long>(rad.viewsRead),
-                             static_cast<long long>(rad.views.size()));
+  if (rad.baking) {
+    logMessage("bake: abandoned after %lld of %lld samples", static_cast<long long>(rad.viewsRead),
+               static_cast<long long>(rad.views.size()));
+    abandonBake(rad);
+  }
   rad.baking = 0;
   if (rad.lambertTexture != 0) {
     deleteTexture(engine, rad.lambertTexture);

@@ -44,11 +44,17 @@ struct cSavedCulling {
 };
 
 // One surface of the bake in progress: its views are views[firstView .. firstView + viewCount).
+// It also keeps the surface as it was before the bake, so that an abandoned bake puts it back.
 struct cSurfaceJob {
   int32_t prepared = 0;          // index into `prepared`
   int32_t depth = 1;
   int64_t firstView = 0;
   int64_t viewCount = 0;
+  uint8_t firstPrepared = 0;     // 1: no earlier bake of this baker prepared the surface
+  TexIndex baseBefore = 0;       // the slots and coordinates before the bake
+  TexIndex lightmapBefore = 0;
+  TexIndex blackLightmap = 0;    // the unpainted lightmap this bake made for it; 0 = none
+  std::vector<int32_t> coordsBefore;
 };
 
 struct cRad {
@@ -116,7 +122,8 @@ void bakeLightmaps(cRad& rad);
 // Removes every lightmap texture and every lightmap coordinate from every object.
 void resetLightmaps(cRad& rad);
 // Puts the slots back, insets the coordinates, saves (saveMode; not for a bake cut short) and
-// restores the engine state saved at creation. The record stays the caller's.
+// restores the engine state saved at creation. A bake cut short first leaves every surface as it
+// was before its "calc". The record stays the caller's.
 void destroyBaker(cRad& rad);
 
 void setViewAngleAll(cRad& rad, int angle);

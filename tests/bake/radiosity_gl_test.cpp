@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,8 +23,10 @@
 #include "commands/lifecycle_commands.h"
 #include "commands/script_runner.h"
 #include "core/pools.h"
+#include "entities/skybox.h"
 #include "render/gl_state.h"
 #include "render/textures.h"
+#include "scene/geometry.h"
 #include "scene/object.h"
 #include "scene/view.h"
 #include "support/face_meshes.h"
@@ -120,6 +123,29 @@ struct RadiosityGlTest : ::testing::Test {
     double sum = 0.0;
     for (uint8_t v : rad.lightmapPixels[n]) sum += v;
     return rad.lightmapPixels[n].empty() ? -1.0 : sum / double(rad.lightmapPixels[n].size());
+  }
+
+  // The frame a camera at the room's centre sees looking along -z: the mean of its channels.
+  double sceneMean() {
+    std::memset(e.viewTranslate, 0, sizeof e.viewTranslate);
+    std::memset(e.viewRotate, 0, sizeof e.viewRotate);
+    beginStateTracking();
+    setDepthWrite(true);
+    flushTrackedState();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    setupMonoView(e);
+    drawOpaquePass(e);
+    drawTransparentPass(e);
+    endStateTracking();
+    std::vector<uint8_t> rgb(size_t(e.viewWidth) * size_t(e.viewHeight) * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, e.viewWidth, e.viewHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    double sum = 0.0;
+    for (uint8_t v : rgb) sum += v;
+    return sum / double(rgb.size());
   }
 
   int32_t command(const char* word, float v, float a1 = 0.0f) {
@@ -430,6 +456,188 @@ TEST_F(RadiosityGlTest, ProgressBarFillsWithTheFractionDone) {
   deleteBaker(e);  // abandoned: nothing saved
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   EXPECT_EQ(bakeProgress(e), -1.0f);
+}
+
+// What a surface is as a bake finds it: its slots and its lightmap coordinates.
+struct cSurfaceSlots {
+  TexIndex base = 0;
+  TexIndex lightmap = 0;
+  std::vector<int32_t> coords;
+  bool operator==(const cSurfaceSlots&) const = default;
+};
+
+std::vector<cSurfaceSlots> slotsOf(const cObject& object) {
+  std::vector<cSurfaceSlots> slots;
+  for (const cMeshGroup& group : object.groups) {
+    for (const cSurface& surface : group.surfaces) {
+      slots.push_back({surface.baseTexture, surface.lightmapTexture, surface.lightmapCoords});
+    }
+  }
+  return slots;
+}
+
+int usedTextures(const cEngine& e) {
+  int used = 0;
+  for (const cTexture& texture : e.textures) used += texture.used ? 1 : 0;
+  return used;
+}
+
+// A bake cut short (the run ends, or a watched model reloads) puts every surface back as "calc"
+// found it: the room looks as it did, where the unpainted lightmaps used to draw it black.
+TEST_F(RadiosityGlTest, AnAbandonedBakeLeavesEverySurfaceAsItWas) {
+  const struct {
+    const char* name;
+    bool ownLightmap;  // the walls carry a lightmap and coordinates of their own, as a loaded model
+  } cases[] = {{"plain walls", false}, {"walls with their own lightmap", true}};
+  const uint8_t savedLightMaps = e.lightMaps;
+  e.lightMaps = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
+    cObject& room = buildRoom();
+    setDiffuse(room, 0.8f, 0.8f, 0.8f);
+    if (c.ownLightmap) {
+      const TexIndex base = loadTexture(e, "checker", GL_REPEAT);
+      const uint8_t grey[3] = {160, 160, 160};
+      const TexIndex lightmap = createRenderTexture(e, grey, 1, 1, GL_CLAMP);
+      ASSERT_NE(base, 0);
+      ASSERT_NE(lightmap, 0);
+      for (cMeshGroup& group : room.groups) {
+        group.surfaces[0].baseTexture = base;
+        group.surfaces[0].lightmapTexture = lightmap;
+        packAtlas(group.surfaces[0].triangleCount, 64, group.surfaces[0].lightmapCoords);
+        insetAtlas(group.surfaces[0].lightmapCoords);
+      }
+    }
+    const std::vector<cSurfaceSlots> before = slotsOf(room);
+    const int texturesBefore = usedTextures(e);
+    const double meanBefore = sceneMean();
+    EXPECT_GT(meanBefore, 40.0);
+
+    cRad& rad = baker();
+    command("polydiv", 2);
+    ASSERT_TRUE(startBake(rad));
+    EXPECT_FALSE(runBakeSlice(rad, 0, 40)) << "40 views of 180: the bake goes on";
+    deleteBaker(e);
+    EXPECT_TRUE(slotsOf(room) == before);
+    EXPECT_EQ(usedTextures(e), texturesBefore) << "the unpainted lightmaps are gone";
+    EXPECT_NEAR(sceneMean(), meanBefore, 0.5);
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "an abandoned bake saves nothing";
+  }
+  e.lightMaps = savedLightMaps;
+}
+
+// A second "calc" cut short leaves the first bake's lightmaps, which the baker's end then puts in
+// their layer as after the first bake alone.
+TEST_F(RadiosityGlTest, AnAbandonedSecondBakeKeepsTheFirstBakesLightmaps) {
+  const uint8_t savedLightMaps = e.lightMaps;
+  double means[2] = {};
+  std::vector<cSurfaceSlots> slots[2];
+  for (int run = 0; run < 2; ++run) {
+    for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
+    cObject& room = buildRoom();
+    cRad& rad = baker();
+    command("savemode", 0);
+    command("lmsize", 64);
+    bakeLightmaps(rad);
+    if (run == 1) {
+      ASSERT_TRUE(startBake(rad));
+      EXPECT_FALSE(runBakeSlice(rad, 0, 10));
+    }
+    deleteBaker(e);
+    e.lightMaps = 1;
+    means[run] = sceneMean();
+    slots[run] = slotsOf(room);
+    for (const cSurfaceSlots& surface : slots[run]) EXPECT_NE(surface.lightmap, 0);
+  }
+  e.lightMaps = savedLightMaps;
+  EXPECT_GT(means[0], 5.0);
+  EXPECT_NEAR(means[1], means[0], 0.5);
+  for (size_t i = 0; i < slots[0].size(); ++i) EXPECT_EQ(slots[1][i].coords, slots[0][i].coords) << i;
+}
+
+// The sample views turn the sky box with them: a floor under a sky whose top alone is white sees
+// that top, and a wall facing +x sees the sky's +x face, whatever point the view looks at.
+TEST_F(RadiosityGlTest, SampleViewsSeeTheSkyBoxWhereTheyLook) {
+  // Face order of the sky box: top, bottom, left (-x), right (+x), back (+z), front (-z).
+  const struct {
+    const char* name;
+    int face;               // the baked quad: a face of cubeFaces (0: +x, 2: +y)
+    bool white[6];          // the sky's white faces; the others are black
+    bool bright;            // the quad bakes bright
+  } cases[] = {
+      {"floor, white top", 2, {true, false, false, false, false, false}, true},
+      {"floor, white sides", 2, {false, false, true, true, true, true}, false},
+      {"wall facing +x, white +x", 0, {false, false, false, true, false, false}, true},
+      {"wall facing +x, white -x, top and bottom", 0, {true, true, true, false, false, false}, false},
+  };
+  static const char* kFaceNames[6] = {"top", "bottom", "left", "right", "back", "front"};
+  ASSERT_EQ(createSkybox(e), 1);
+  cSkybox& sky = *skyboxOf(e);
+  sky.active = 1;
+  double means[4] = {};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.name);
+    for (int p = 0; p < e.objectCount; ++p) deleteObject(e, p);
+    const std::string base = "bakesky" + std::to_string(k);
+    for (int f = 0; f < 6; ++f) {
+      const uint8_t v = c.white[f] ? 255 : 0;
+      ASSERT_TRUE(writeFlatPng(dir + base + "_" + kFaceNames[f] + ".png", v, v, v));
+    }
+    sky.textureBase = loadFaceTextures(e, base.c_str());
+    ASSERT_NE(sky.textureBase, 0);
+    // The views look along the face normals, which the test's meshes leave to be computed.
+    computeVertexNormals(object("quad", {{cubeFaces(10.0f)[size_t(c.face)]}}, 0.0f, false));
+    cRad& rad = baker();
+    command("savemode", 0);
+    command("lmsize", 32);
+    command("litpower", 1);  // unscaled: a white sky seen whole does not saturate
+    command("lmangle", 60);  // narrower than the sky's face seen from its middle: one face fills a view
+    bakeLightmaps(rad);
+    means[k] = brightness(rad, 1);
+    deleteBaker(e);
+    for (int f = 0; f < 6; ++f) deleteTexture(e, sky.textureBase + f);
+  }
+  deleteSkybox(e);
+  for (size_t k = 0; k < std::size(cases); k += 2) {
+    EXPECT_GT(means[k], 3.0 * means[k + 1] + 10.0) << cases[k].name << " " << means[k] << ", " << cases[k + 1].name
+                                                     << " " << means[k + 1];
+  }
+}
+
+// The camera angles of a view turn the sky box as the view itself turns the scene: straight up,
+// straight down, along both x directions (where y turns a right angle) and in between.
+TEST_F(RadiosityGlTest, ViewAnglesTurnLikeTheLookAtMatrix) {
+  const struct {
+    float direction[3];
+    float up[3];
+  } cases[] = {
+      {{0, 1, 0}, {0, 0, 1}},  {{0, -1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}},   {{-1, 0, 0}, {0, 1, 0}},
+      {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}, {{1, 2, -3}, {0, 1, 0}},  {{-2, -1, 0.5f}, {0, 1, 0}},
+      {{1, 0, 1e-6f}, {0, 1, 0}},
+  };
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  for (const auto& c : cases) {
+    float view[16], turned[16], angles[3];
+    glLoadIdentity();
+    gluLookAt(3, 4, 5, 3 + c.direction[0], 4 + c.direction[1], 5 + c.direction[2], c.up[0], c.up[1], c.up[2]);
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    viewRotationAngles(view, angles);
+    glLoadIdentity();
+    glRotatef(angles[0], 1, 0, 0);
+    glRotatef(angles[1], 0, 1, 0);
+    glRotatef(angles[2], 0, 0, 1);
+    glGetFloatv(GL_MODELVIEW_MATRIX, turned);
+    for (int column = 0; column < 3; ++column) {
+      for (int row = 0; row < 3; ++row) {
+        EXPECT_NEAR(turned[column * 4 + row], view[column * 4 + row], 1e-4f)
+            << "looking along " << c.direction[0] << " " << c.direction[1] << " " << c.direction[2];
+      }
+    }
+  }
+  glPopMatrix();
 }
 
 }  // namespace
