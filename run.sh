@@ -29,6 +29,6 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot="$KALVERO_ROOT/build/Data/screenshot.png"
-echo "run.sh: no display: drawing 60 frames headless (without a GPU about half a minute)"
+echo "run.sh: no display: drawing the built-in scene headless, 60 frames unless --frames says otherwise (without a GPU about half a minute)"
 "$KALVERO_ROOT/build/kalvero" --headless --frames 60 --screenshot "$shot" "$@"
 echo "run.sh: screenshot: $shot"
