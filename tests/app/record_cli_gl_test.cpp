@@ -189,7 +189,10 @@ TEST(RecordCliGl, AStuckEncoderNeverHoldsTheRun) {
   // A job started in the background by a shell ignores SIGINT; --default-signal gives it back.
   const std::string command = "(env --default-signal=INT PATH=" + bin + ":/usr/bin:/bin " + KALVERO_EXE + " " + arguments + " 2>" + err +
                               " & pid=$!; while [ ! -e " + started + " ]; do sleep 0.1; done;"
-                              " for i in 1 2 3 4 5 6 7 8 9 10; do kill -INT $pid 2>/dev/null || break; sleep 0.3; done; wait $pid)";
+                              // Until the run has said it stopped: after that it shuts down, and
+                              // SDL hands Ctrl-C back to the system, which would kill it.
+                              " for i in $(seq 100); do grep -q kalvero: " + err + " && break;"
+                              " kill -INT $pid 2>/dev/null || break; sleep 0.3; done; wait $pid)";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 4);
