@@ -160,8 +160,14 @@ void handleSettingKey(cEngine& engine, int32_t key) {
 
 }  // namespace
 
+void releaseAllHeldKeys() { gHeldKeys = cHeldKeys{}; }
+
 void walkHeldKeys(cEngine& engine, uint32_t now) {
-  if (!engine.running || !engine.keyboardEnabled) return;
+  if (!engine.running || !engine.keyboardEnabled) {
+    // Keys held while input is off must not walk the whole time off in one step when it is back.
+    releaseAllHeldKeys();
+    return;
+  }
   for (int held = 0; held < kHeldKeyCount; ++held) {
     if (!gHeldKeys.down[held] || tickBefore(now, gHeldKeys.movedUpTo[held])) continue;
     const uint32_t elapsed = now - gHeldKeys.movedUpTo[held];
@@ -169,8 +175,6 @@ void walkHeldKeys(cEngine& engine, uint32_t now) {
     moveByHeldKey(engine, held, float(elapsed * kHeldStepsPerSecond / 1000.0));
   }
 }
-
-void releaseAllHeldKeys() { gHeldKeys = cHeldKeys{}; }
 
 void handleKey(cEngine& engine, int32_t key) {
   if (key == engine.keyQuit) postCloseMessage();

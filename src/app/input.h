@@ -14,6 +14,6 @@ void handleKey(cEngine& engine, int32_t key);
 // Once a frame: walking and turning keys held down move the camera for the engine time `now`
 // has reached since their last move (after a short delay from the press).
 void walkHeldKeys(cEngine& engine, uint32_t now);
-// Forgets every held key (a new window, a test).
+// Forgets every held key (input switched off, a test).
 void releaseAllHeldKeys();
 void handleDrag(cEngine& engine);
